@@ -1,0 +1,214 @@
+#include "board/board.h"
+
+#include "board/twips.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+Board::Board()
+{
+    // As the window is created: a 5 x 5 arrangement, bordered, enabled.
+    for (int i = 0; i < TileCount; ++i) {
+        Tile &t = tiles[i];
+        t.index = i;
+        t.left = float(120 + 1080 * (i % 5));
+        t.top = float(120 + 1080 * (i / 5));
+        t.setWidth(1005);
+        t.setHeight(1010);
+    }
+}
+
+int Board::gridSide() const
+{
+    return int(std::lround(std::sqrt(double(lastTile + 1))));
+}
+
+void Board::assignPicture(const QImage &picture)
+{
+    picMainPicture_ = picture;
+    picMainSurface_ = picture;
+}
+
+float Board::picMainWidth() const
+{
+    return twips::fromPixels(picMainSurface_.width());
+}
+
+float Board::picMainHeight() const
+{
+    return twips::fromPixels(picMainSurface_.height());
+}
+
+void Board::setAllEnabled(bool enabled)
+{
+    for (Tile &t : tiles)
+        t.enabled = enabled;
+}
+
+void Board::setAllBorders(bool border)
+{
+    for (Tile &t : tiles)
+        t.setBorder(border);
+}
+
+void Board::fitPicMainToHeight(double windowScaleHeight)
+{
+    const float height = picMainHeight();
+    if (!(height > windowScaleHeight))
+        return;
+    const float ratio = float(windowScaleHeight / height);
+    const float h = ratio * height;
+    const float w = ratio * picMainWidth();
+    const QSize target(twips::toPixels(twips::snapToPixel(w)), twips::toPixels(twips::snapToPixel(h)));
+    if (target.isEmpty())
+        return;
+
+    // The fitted picture depends only on the source and the target size; a
+    // shuffle re-runs this with both unchanged, so keep the last result.
+    const qint64 key = picMainPicture_.cacheKey();
+    if (key != fitSourceKey_ || target != fitSize_ || fitResult_.isNull()) {
+        fitResult_ = picMainPicture_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        fitSourceKey_ = key;
+        fitSize_ = target;
+    }
+    picMainSurface_ = fitResult_;
+}
+
+void Board::applyLevel(int newLastTile)
+{
+    boardMargin = Margin;
+    shuffling = false;
+    lastTile = newLastTile;
+    if (lastTile == 8) {
+        for (int i = 9; i <= 24; ++i)
+            tiles[i].visible = false;
+    } else if (lastTile == 15) {
+        for (int i = 9; i <= 15; ++i)
+            tiles[i].visible = true;
+    } else if (lastTile == 24) {
+        for (int i = 9; i <= 24; ++i)
+            tiles[i].visible = true;
+    }
+}
+
+void Board::layoutTiles()
+{
+    const int n = gridSide();
+    if (n <= 0)
+        return;
+    for (int i = 0; i <= lastTile && i < TileCount; ++i) {
+        Tile &t = tiles[i];
+        t.setWidth(picMainWidth() / n);
+        t.setHeight(picMainHeight() / n);
+        const float sw = t.scaleWidth();
+        const float sh = t.scaleHeight();
+        t.left = sw * float(i % n) + float(boardMargin);
+        t.top = sh * float(i / n) + float(boardMargin);
+        paintRegion(t, double(sw) * (i % n), double(sh) * (i / n), sw, sh);
+    }
+}
+
+double Board::cellOf(int index) const
+{
+    const Tile &t = tiles[index];
+    const double c = (double(t.left) - boardMargin) / double(t.scaleWidth());
+    const double r = (double(t.top) - boardMargin) / double(t.scaleHeight());
+    return c + gridSide() * r;
+}
+
+bool Board::isHome(int index) const
+{
+    return numericValue(numberText(cellOf(index))) == double(tiles[index].index);
+}
+
+void Board::swapPositions(int first, int second)
+{
+    Tile &a = tiles[first];
+    Tile &b = tiles[second];
+    const float top = a.top;
+    const float left = a.left;
+    a.top = b.top;
+    a.left = b.left;
+    b.top = top;
+    b.left = left;
+}
+
+void Board::repaintHomeTile(int index)
+{
+    // The same region the layout cut for this tile (inner-size steps), so a
+    // bordered tile keeps its picture and only loses its number.
+    Tile &t = tiles[index];
+    const int n = gridSide();
+    const double sw = t.scaleWidth();
+    const double sh = t.scaleHeight();
+    paintRegion(t, sw * (t.index % n), sh * (t.index / n), sw, sh);
+}
+
+std::array<long long, Board::TileCount> Board::tagsAsWholeNumbers() const
+{
+    std::array<long long, TileCount> tags{};
+    for (int i = 0; i < TileCount; ++i) {
+        const double v = numericValue(tiles[i].tag);
+        tags[i] = std::isfinite(v) ? std::llround(v) : 0;
+    }
+    return tags;
+}
+
+void Board::restoreTags(const std::array<long long, TileCount> &tags)
+{
+    for (int i = 0; i < TileCount; ++i)
+        tiles[i].tag = QString::number(tags[i]);
+}
+
+void Board::drawNumber(int index, const QFont &font)
+{
+    Tile &t = tiles[index];
+    QImage &surface = t.surface();
+    if (surface.isNull())
+        return;
+    QPainter p(&surface);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QFontMetricsF metrics(font, &surface);
+    const double x = twips::toPixelsF(10);
+    const double y = twips::toPixelsF(t.height()) - metrics.height();
+    // A number is printed with a blank where its sign would be.
+    const QString text = QLatin1Char(' ') + numberText(numericValue(t.tag) + 1);
+    p.drawText(QPointF(x, y + metrics.ascent()), text);
+}
+
+void Board::setDevicePixelRatio(qreal ratio)
+{
+    for (Tile &t : tiles)
+        t.setDevicePixelRatio(ratio);
+}
+
+QString Board::numberText(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0"); // no "-0"
+    return QString::number(value, 'g', 15);
+}
+
+double Board::numericValue(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? v : std::nan("");
+}
+
+void Board::paintRegion(Tile &tile, double x, double y, double w, double h)
+{
+    QImage &surface = tile.surface();
+    if (surface.isNull())
+        return;
+    QPainter p(&surface);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRectF target(0, 0, twips::toPixelsF(w), twips::toPixelsF(h));
+    p.fillRect(target, Qt::black);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, picMainSurface_,
+                QRectF(twips::toPixelsF(x), twips::toPixelsF(y), twips::toPixelsF(w), twips::toPixelsF(h)));
+}

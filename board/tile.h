@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// One tile of the board. Index is its home cell. Positions are twips and
+// read back exactly as assigned; the outer size is kept in whole pixels.
+class Tile {
+public:
+    static constexpr float BorderTwips = 15; // one pixel on each side
+
+    int index = 0;
+    float left = 0;
+    float top = 0;
+    bool enabled = true;
+    bool visible = true;
+    QString tag = QStringLiteral("255");
+
+    float width() const { return width_; }
+    float height() const { return height_; }
+    void setWidth(double twipsValue);
+    void setHeight(double twipsValue);
+
+    bool border() const { return border_; }
+    void setBorder(bool on);
+
+    // Inner drawable size: the outer size less the border on both sides.
+    float scaleWidth() const { return width_ - (border_ ? 2 * BorderTwips : 0); }
+    float scaleHeight() const { return height_ - (border_ ? 2 * BorderTwips : 0); }
+
+    // The persistent drawing surface of the inner area, black where nothing
+    // has been drawn. Its logical size follows the inner size; it is kept at
+    // devicePixelRatio device pixels per pixel.
+    QImage &surface();
+    const QImage &surface() const { return surface_; }
+    void setDevicePixelRatio(qreal ratio);
+
+private:
+    void fitSurface();
+
+    float width_ = 1005;
+    float height_ = 1010;
+    bool border_ = true;
+    qreal devicePixelRatio_ = 1;
+    QImage surface_;
+};

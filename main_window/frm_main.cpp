@@ -1,0 +1,283 @@
+#include "main_window/frm_main.h"
+
+#include "board/twips.h"
+#include "main_window/background.h"
+#include "main_window/fonts.h"
+#include "main_window/mod_main.h"
+#include "main_window/picture_file.h"
+#include "main_window/tile_widget.h"
+#include "platform/platform.h"
+#include "settings/settings_store.h"
+#include "windows/frm_complete.h"
+#include "windows/frm_priview.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+
+const QString FrmMain::MakerPageAddress = QStringLiteral("https://www.tilvane.example/link/?target=Tilvane");
+
+void InitTilvaneResources()
+{
+    Q_INIT_RESOURCE(assets);
+    ShippedFontFamilies();
+}
+
+FrmMain::FrmMain() : QWidget(nullptr)
+{
+    InitTilvaneResources();
+    setWindowFlag(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFont(TahomaFont(8.25));
+    QIcon icon;
+    for (int size : {16, 32, 48, 128, 256})
+        icon.addFile(QStringLiteral(":/icon-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+    setGeometry(platform().screenGeometry());
+
+    Pic1 = QImage(QStringLiteral(":/photo.jpg"));
+    PicBG = QImage(QStringLiteral(":/background.jpg"));
+    random_ = std::make_unique<SystemRandomSource>();
+
+    PicObjectsBorder = new QWidget(this);
+    PicObjectsBorder->setAutoFillBackground(true);
+    QPalette palette = PicObjectsBorder->palette();
+    palette.setColor(QPalette::Window, QColor(QRgb(BackColour)));
+    PicObjectsBorder->setPalette(palette);
+    PicObjectsBorder->setMouseTracking(true);
+    PicObjectsBorder->installEventFilter(this);
+    container_ = QRectF(120, 1680, 5535, 5535);
+    placeContainer();
+    for (int i = 0; i < Board::TileCount; ++i) {
+        auto *tile = new TileWidget(board.tiles[i], PicObjectsBorder);
+        connect(tile, &TileWidget::clicked, this, &FrmMain::PicObjects_Click);
+        connect(tile, &TileWidget::pointerMoved, this, [this] { hideToolbar(); });
+        PicObjects[i] = tile;
+    }
+
+    lblStatus = new QLabel(this);
+    lblStatus->hide();
+    lblTime = new QLabel(this);
+    lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblTime->setAttribute(Qt::WA_TranslucentBackground);
+    lblTime->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128); background: transparent;"));
+    lblTime->resize(twips::toPixels(3255), twips::toPixels(255));
+
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &FrmMain::Timer1_Timer);
+    TimerHotKey.setInterval(10);
+    connect(&TimerHotKey, &QTimer::timeout, this, &FrmMain::TimerHotKey_Timer);
+    connect(&TxtLevel, &TextField::changed, this, &FrmMain::TxtLevel_Change);
+
+    setupToolbar();
+    surface_ = QImage(size() * devicePixelRatioF(), QImage::Format_RGB32);
+    surface_.setDevicePixelRatio(devicePixelRatioF());
+    ClearSurface();
+    syncTiles();
+}
+
+FrmMain::~FrmMain()
+{
+    if (frmPriview_)
+        delete frmPriview_.data();
+}
+
+void FrmMain::startUp()
+{
+    using namespace SettingKey;
+    // Reopen the last picture when asked to and one is stored.
+    const bool reopen = ReadSetting(QString::fromLatin1(OpenLastImage)) == QLatin1String("1")
+        && !ReadSetting(QString::fromLatin1(LastImage)).isEmpty();
+    const QString lastImage = reopen ? ReadSetting(QString::fromLatin1(LastImage)) : QString();
+    const QImage reopened = reopen ? ReadPictureFile(lastImage) : QImage();
+
+    FormLoad();
+
+    if (!reopened.isNull()) {
+        Pic1 = reopened;
+        board.assignPicture(reopened);
+        lblImgPath.setText(lastImage);
+        CenterBoard();
+    }
+
+    // The level in play.
+    const QString level = ReadSetting(QString::fromLatin1(Level));
+    if (level == QLatin1String("Easy") || level.isEmpty()) {
+        TxtLevel.setText(QStringLiteral("8"));
+    } else if (level == QLatin1String("Normal")) {
+        TxtLevel.setText(QStringLiteral("8"));
+        ClearSurface();
+        repaint();
+        TxtLevel.setText(QStringLiteral("15"));
+    } else if (level == QLatin1String("Hard")) {
+        TxtLevel.setText(QStringLiteral("24"));
+    }
+
+    board.assignPicture(Pic1);
+    FormLoad_For_OpenDialog();
+
+    if (ReadSetting(QString::fromLatin1(Installed)) != QLatin1String("1")) {
+        WriteSetting(QString::fromLatin1(Installed), QStringLiteral("1"));
+        WriteSetting(QString::fromLatin1(Trans), QStringLiteral("0"));
+        WriteSetting(QString::fromLatin1(TransValue), QStringLiteral("255"));
+        WriteSetting(QString::fromLatin1(PlaySound), QStringLiteral("1"));
+    }
+
+    CenterBoard();
+    TimerHotKey.start();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    show();
+    // Without a window manager nothing activates a new window; ask for it,
+    // so the first activation paints the background everywhere.
+    activateWindow();
+}
+
+void FrmMain::FormLoad()
+{
+    setWindowTitle(QStringLiteral("Tilvane ") + lblVersion.text());
+    lblStatus->setText(QStringLiteral("Tilvane: a picture puzzle"));
+    lblStatus->resize(twips::toPixels(5295), twips::toPixels(255));
+    lblStatus->move(lblStatus->x(), twips::toPixels(screenHeightTwips() - 300));
+    lblTime->move(twips::toPixels(screenWidthTwips() - 3400), twips::toPixels(screenHeightTwips() - 300));
+
+    // The maker's page opens once for every version.
+    if (ReadSetting(lblVersion.text()) != QLatin1String("1")) {
+        OpenLink(MakerPageAddress);
+        WriteSetting(lblVersion.text(), QStringLiteral("1"));
+    }
+
+    board.assignPicture(Pic1);
+    CenterBoard();
+    FormLoad_For_OpenDialog();
+}
+
+void FrmMain::PaintBackground()
+{
+    if (PicBG.isNull())
+        return;
+    const double textureWidth = twips::fromPixels(PicBG.width() / PicBG.devicePixelRatio());
+    const double textureHeight = twips::fromPixels(PicBG.height() / PicBG.devicePixelRatio());
+    QPainter p(&surface_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QPoint &place : BackgroundTilePlaces(scaleWidthTwips(), scaleHeightTwips(), textureWidth, textureHeight))
+        p.drawImage(QPointF(twips::toPixelsF(place.x()), twips::toPixelsF(place.y())), PicBG);
+    p.end();
+    update();
+}
+
+void FrmMain::ClearSurface()
+{
+    surface_.fill(QColor(QRgb(BackColour)));
+    update();
+}
+
+double FrmMain::screenWidthTwips() const
+{
+    return twips::fromPixels(platform().screenGeometry().width());
+}
+
+double FrmMain::screenHeightTwips() const
+{
+    return twips::fromPixels(platform().screenGeometry().height());
+}
+
+double FrmMain::scaleHeightTwips() const
+{
+    return twips::fromPixels(height());
+}
+
+double FrmMain::scaleWidthTwips() const
+{
+    return twips::fromPixels(width());
+}
+
+QFont FrmMain::tileFont()
+{
+    return TahomaFont(1.5, true);
+}
+
+void FrmMain::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void FrmMain::Form_Unload()
+{
+    if (unloading_)
+        return;
+    unloading_ = true;
+    TimerHotKey.stop();
+    Timer1.stop();
+    WriteSetting(QString::fromLatin1(SettingKey::LastImage), lblImgPath.text());
+    if (frmComplete_)
+        frmComplete_->close();
+    if (frmPriview_)
+        frmPriview_->close();
+    FlushSettings();
+    platform().endProcess();
+}
+
+void FrmMain::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), surface_);
+}
+
+void FrmMain::resizeEvent(QResizeEvent *event)
+{
+    // The persistent surface follows the window and keeps what it holds.
+    const qreal ratio = devicePixelRatioF();
+    if (surface_.size() != size() * ratio) {
+        QImage resized(size() * ratio, QImage::Format_RGB32);
+        resized.setDevicePixelRatio(ratio);
+        resized.fill(QColor(QRgb(BackColour)));
+        QPainter p(&resized);
+        p.drawImage(QPointF(0, 0), surface_);
+        p.end();
+        surface_ = resized;
+    }
+    QWidget::resizeEvent(event);
+}
+
+void FrmMain::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        PaintBackground();
+    QWidget::changeEvent(event);
+}
+
+void FrmMain::mouseMoveEvent(QMouseEvent *event)
+{
+    hideToolbar();
+    QWidget::mouseMoveEvent(event);
+}
+
+bool FrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == PicObjectsBorder && event->type() == QEvent::MouseMove)
+        hideToolbar();
+    if (watched == PicObjectsBorder && event->type() == QEvent::Resize)
+        return false;
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmMain::setRandomSource(std::unique_ptr<RandomSource> source)
+{
+    random_ = std::move(source);
+}
+
+FrmPriview *FrmMain::Priview()
+{
+    if (!frmPriview_)
+        frmPriview_ = new FrmPriview(*this);
+    return frmPriview_;
+}
+
+void FrmMain::UnloadPriview()
+{
+    if (frmPriview_)
+        delete frmPriview_.data();
+}

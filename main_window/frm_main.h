@@ -1,0 +1,145 @@
+#pragma once
+
+#include "board/board.h"
+#include "board/random_source.h"
+#include "main_window/text_field.h"
+#include "windows/frm_complete.h"
+#include "windows/frm_priview.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QLabel;
+class TileWidget;
+class HitArea;
+
+// The main window: covers the whole screen, owns the board and every piece
+// of game state, and carries the toolbar, the clock and the background.
+// The other windows read and write its state directly.
+class FrmMain : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *VersionText = TILVANE_VERSION_TEXT;
+    // The maker's web page, opened at the first start of each version.
+    static const QString MakerPageAddress;
+    static constexpr int BackColour = 0xE0E0E0;
+
+    FrmMain();
+    ~FrmMain() override;
+
+    // The start-up sequence, ending with the window shown maximised.
+    void startUp();
+
+    // --- game state (hidden fields) ---
+    Board board;
+    QImage Pic1;                       // the source picture
+    TextField TxtLevel{QStringLiteral("8")};
+    TextField TxtMain;                 // pending selection / swap request
+    TextField txtClicks{QStringLiteral("1")};
+    TextField lblTimer{QStringLiteral("0")};
+    TextField lblImgPath;              // path of the picture file in use
+    TextField lblThumbMode{QStringLiteral("0")};
+    TextField lblVersion{QString::fromLatin1(VersionText)};
+    QTimer Timer1;                     // game seconds, 1000 ms
+    QTimer TimerHotKey;                // key polling and the clock, 10 ms
+
+    // --- controls ---
+    QWidget *PicObjectsBorder = nullptr;
+    std::array<TileWidget *, Board::TileCount> PicObjects{};
+    QLabel *lblStatus = nullptr;
+    QLabel *lblTime = nullptr;
+    QLabel *PicToolbarMenu = nullptr;
+    QLabel *PicToolBar = nullptr;
+    HitArea *imgOpen = nullptr;
+    HitArea *imgRandom = nullptr;
+    HitArea *ImgThumbToolBar = nullptr;
+    HitArea *ImgSetting = nullptr;
+    HitArea *imgAbout = nullptr;
+    HitArea *imgClose = nullptr;
+    QPixmap PicToolbarMenuNormal;
+    QPixmap PicToolbarMenuHover;
+    QImage PicBG;                      // the background texture
+
+    // --- procedures other windows and tests call ---
+    void FormLoad();
+    void FormLoad_For_OpenDialog();    // the board layout
+    void CenterBoard();
+    void PaintBackground();
+    void MoveObjects();
+    void Check();
+
+    // --- commands ---
+    void imgRandom_Click();            // shuffle: a new game
+    void imgOpen_Click();              // open a picture, re-centre, repaint
+    void ImgThumbToolBar_Click();      // show or close the preview
+    void ImgSetting_Click();
+    void imgAbout_Click();
+    void imgClose_Click();
+    void ShowSettings();               // Ctrl+P: settings without hiding the strip
+    void PicObjects_Click(int index);
+    void Timer1_Timer();
+    void TimerHotKey_Timer();
+
+    // The preview window, loaded hidden on first reference.
+    FrmPriview *Priview();
+    bool isPriviewLoaded() const { return !frmPriview_.isNull(); }
+    void UnloadPriview();
+    // The completion window while it is open.
+    FrmComplete *completeWindow() const { return frmComplete_; }
+
+    // The random source of the shuffle (tests script it).
+    void setRandomSource(std::unique_ptr<RandomSource> source);
+
+    // The window's persistent drawing surface (the background).
+    const QImage &surface() const { return surface_; }
+    void ClearSurface();
+
+    // Geometry in twips.
+    double screenWidthTwips() const;
+    double screenHeightTwips() const;
+    double scaleHeightTwips() const;   // the window's inner height
+    double scaleWidthTwips() const;
+    QRectF containerTwips() const { return container_; }
+
+    // Renders the board model into the tile widgets.
+    void syncTiles();
+
+    // The tile font: "Tahoma" 1.5 pt bold.
+    static QFont tileFont();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void TxtLevel_Change();
+    void NumberTiles();
+    void FixPlacedTiles(int first, int second);
+    void FixPlacedTile(int index);
+    void setupToolbar();
+    void showToolbar();
+    void hideToolbar();
+    void Form_Unload();
+    void placeContainer();
+
+    std::unique_ptr<RandomSource> random_;
+    QPointer<FrmPriview> frmPriview_;
+    QPointer<FrmComplete> frmComplete_;
+    QImage surface_;
+    QRectF container_;                 // twips
+    bool unloading_ = false;
+};
+
+// The application-wide set-up shared by the game and the tests: the
+// built-in resources, and the shipped font standing in for "Tahoma".
+void InitTilvaneResources();

@@ -1,0 +1,32 @@
+#include "main_window/hit_area.h"
+
+#include "platform/platform.h"
+
+#include <QMouseEvent>
+
+HitArea::HitArea(const QString &toolTip, QWidget *parent) : QWidget(parent)
+{
+    setToolTip(toolTip);
+    setMouseTracking(true);
+}
+
+void HitArea::mousePressEvent(QMouseEvent *event)
+{
+    platform().setHandCursor(this);
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void HitArea::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click)
+        emit clicked();
+}
+
+void HitArea::mouseMoveEvent(QMouseEvent *event)
+{
+    platform().setHandCursor(this);
+    event->accept();
+}

@@ -1,0 +1,27 @@
+#include "platform/platform.h"
+
+#include "platform/qt_platform.h"
+
+namespace {
+std::unique_ptr<Platform> &current()
+{
+    static std::unique_ptr<Platform> instance;
+    return instance;
+}
+} // namespace
+
+Platform::~Platform() = default;
+
+Platform &platform()
+{
+    if (!current())
+        current() = std::make_unique<QtPlatform>();
+    return *current();
+}
+
+std::unique_ptr<Platform> installPlatform(std::unique_ptr<Platform> impl)
+{
+    std::unique_ptr<Platform> previous = std::move(current());
+    current() = std::move(impl);
+    return previous;
+}

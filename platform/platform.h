@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// The few services the game takes from the operating system, behind one
+// small interface. The game talks only to platform(); the real
+// implementation sits on Qt, and tests install a recording one.
+class Platform {
+public:
+    virtual ~Platform();
+
+    // Virtual-key codes the game polls.
+    enum Key : int {
+        KeyEscape = 0x1B,
+        KeyControl = 0x11,
+        KeyO = 'O',
+        KeyP = 'P',
+        KeyQ = 'Q',
+        KeyR = 'R',
+        KeyF1 = 0x70,
+    };
+
+    // The asynchronous key state of one key: bit 15 (0x8000) while the key is
+    // down, bit 0 (0x0001) when it was pressed since the previous query of
+    // that key. Only this program's own windows feed it.
+    virtual quint16 asyncKeyState(int virtualKey) = 0;
+
+    // Extended window style bits, kept per window. Only the layered bit is
+    // used. Each returns false when the window system refused.
+    static constexpr quint32 LayeredStyle = 0x00080000;
+    virtual bool windowExStyle(QWidget *window, quint32 *style) = 0;
+    virtual bool setWindowExStyle(QWidget *window, quint32 style) = 0;
+    // Shows a layered window with the given opacity, 0 invisible, 255 opaque.
+    virtual bool setLayeredAlpha(QWidget *window, quint8 alpha) = 0;
+    // Puts the window into the always-on-top band without moving or sizing it.
+    virtual void setTopMost(QWidget *window) = 0;
+
+    // Opens an address with the desktop's default handler; no result.
+    virtual void openUrl(const QString &address) = 0;
+
+    // The system's open-file dialog, modal to owner. nullopt on cancel.
+    virtual std::optional<QString> openFileName(QWidget *owner, const QString &title,
+                                                const QString &directory,
+                                                const QString &filter) = 0;
+
+    // A short message to the player (the only one the game shows is the
+    // refusal of a file that is not a picture).
+    virtual void showMessage(QWidget *owner, const QString &title, const QString &text) = 0;
+
+    // The system's hand cursor over a clickable control.
+    virtual void setHandCursor(QWidget *control) = 0;
+
+    // Lets the window system move the window with the pointer, as a drag by
+    // its caption does.
+    virtual void startSystemMove(QWidget *window) = 0;
+
+    // The whole primary screen, in device-independent pixels.
+    virtual QRect screenGeometry() = 0;
+
+    // The process's current directory.
+    virtual QString currentDirectory() = 0;
+
+    // Ends the process after shutdown has run.
+    virtual void endProcess() = 0;
+};
+
+Platform &platform();
+// Installs impl as the platform layer and returns the previous one.
+std::unique_ptr<Platform> installPlatform(std::unique_ptr<Platform> impl);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/key_state.h"
+#include "platform/platform.h"
+
+// The platform layer on top of Qt.
+class QtPlatform : public Platform {
+public:
+    QtPlatform();
+    ~QtPlatform() override;
+
+    quint16 asyncKeyState(int virtualKey) override;
+    bool windowExStyle(QWidget *window, quint32 *style) override;
+    bool setWindowExStyle(QWidget *window, quint32 style) override;
+    bool setLayeredAlpha(QWidget *window, quint8 alpha) override;
+    void setTopMost(QWidget *window) override;
+    void openUrl(const QString &address) override;
+    std::optional<QString> openFileName(QWidget *owner, const QString &title,
+                                        const QString &directory, const QString &filter) override;
+    void showMessage(QWidget *owner, const QString &title, const QString &text) override;
+    void setHandCursor(QWidget *control) override;
+    void startSystemMove(QWidget *window) override;
+    QRect screenGeometry() override;
+    QString currentDirectory() override;
+    void endProcess() override;
+
+    KeyStateTracker &keys() { return keys_; }
+
+private:
+    KeyStateTracker keys_;
+};

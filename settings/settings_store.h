@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The per-user settings store: text values under application "Tilvane",
+// section "Settings". Every read asks the store; nothing is cached here.
+namespace SettingKey {
+inline constexpr const char *Installed = "Installed";
+inline constexpr const char *Trans = "Trans";
+inline constexpr const char *TransValue = "TransValue";
+inline constexpr const char *PlaySound = "Play Sound";
+inline constexpr const char *Level = "Level";
+inline constexpr const char *PuzzleBorder = "PuzzleBorder";
+inline constexpr const char *OpenLastImage = "OpenLastImage";
+inline constexpr const char *LastImage = "LastImage";
+inline constexpr const char *Top = "Top";
+inline constexpr const char *Left = "Left";
+} // namespace SettingKey
+
+// The stored text of key, or the empty text when the key is absent.
+QString ReadSetting(const QString &key);
+// Stores text under key, replacing any earlier value.
+void WriteSetting(const QString &key, const QString &text);
+
+// Writes everything pending to disk. Called at shutdown; QSettings also
+// flushes by itself whenever the event loop runs.
+void FlushSettings();
+
+// Where the store lives. On Linux the INI file
+// $XDG_CONFIG_HOME/Tilvane/Tilvane.conf; on Windows the registry key
+// HKEY_CURRENT_USER\Software\Tilvane. Tests point it elsewhere.
+QString SettingsLocation();
+void SetSettingsLocationForTesting(const QString &iniFilePath);

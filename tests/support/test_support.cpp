@@ -1,0 +1,124 @@
+#include "support/test_support.h"
+
+#include "settings/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+quint16 RecordingPlatform::asyncKeyState(int virtualKey)
+{
+    if (keyWords.contains(virtualKey))
+        return keyWords.value(virtualKey);
+    return keys.query(virtualKey);
+}
+
+bool RecordingPlatform::windowExStyle(QWidget *window, quint32 *style)
+{
+    if (failStyleCalls)
+        return false;
+    *style = styles.value(window);
+    return true;
+}
+
+bool RecordingPlatform::setWindowExStyle(QWidget *window, quint32 style)
+{
+    if (failStyleCalls)
+        return false;
+    styles[window] = style;
+    return true;
+}
+
+bool RecordingPlatform::setLayeredAlpha(QWidget *window, quint8 alpha)
+{
+    if (failStyleCalls || !(styles.value(window) & LayeredStyle))
+        return false;
+    alphas[window] = alpha;
+    return true;
+}
+
+void RecordingPlatform::setTopMost(QWidget *window)
+{
+    topMost << window;
+}
+
+void RecordingPlatform::openUrl(const QString &address)
+{
+    openedUrls << address;
+}
+
+std::optional<QString> RecordingPlatform::openFileName(QWidget *owner, const QString &title,
+                                                       const QString &directory, const QString &filter)
+{
+    dialogCalls << DialogCall{owner, title, directory, filter};
+    if (dialogAnswers.isEmpty())
+        return std::nullopt;
+    return dialogAnswers.dequeue();
+}
+
+void RecordingPlatform::showMessage(QWidget *, const QString &, const QString &text)
+{
+    messages << text;
+}
+
+void RecordingPlatform::setHandCursor(QWidget *control)
+{
+    handCursorOn << control;
+}
+
+void RecordingPlatform::startSystemMove(QWidget *window)
+{
+    systemMoves << window;
+}
+
+TestEnvironment::TestEnvironment()
+{
+    auto recording = std::make_unique<RecordingPlatform>();
+    platform_ = recording.get();
+    previous_ = installPlatform(std::move(recording));
+    SetSettingsLocationForTesting(settingsFile());
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    SetSettingsLocationForTesting(QString());
+    installPlatform(std::move(previous_));
+}
+
+QString TestEnvironment::settingsFile() const
+{
+    return dir_.filePath(QStringLiteral("config/Tilvane/Tilvane.conf"));
+}
+
+QStringList TestEnvironment::storedSettings() const
+{
+    FlushSettings();
+    QSettings file(settingsFile(), QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("Settings"));
+    QStringList lines;
+    for (const QString &key : file.childKeys())
+        lines << key + QLatin1Char('=') + file.value(key).toString();
+    lines.sort();
+    return lines;
+}
+
+void TestEnvironment::writeSettingsFile(const QByteArray &contents)
+{
+    SetSettingsLocationForTesting(QString());
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    QFile f(settingsFile());
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(contents);
+    f.close();
+    SetSettingsLocationForTesting(settingsFile());
+}
+
+QString TestEnvironment::file(const QString &name, const QByteArray &contents) const
+{
+    const QString path = dir_.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(contents);
+    return path;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/key_state.h"
+#include "platform/platform.h"
+
+#include <QHash>
+#include <QQueue>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+// A platform layer that records what the game asked of the system and
+// answers from a script: no browser, no dialog, no real keyboard.
+class RecordingPlatform : public Platform {
+public:
+    quint16 asyncKeyState(int virtualKey) override;
+    bool windowExStyle(QWidget *window, quint32 *style) override;
+    bool setWindowExStyle(QWidget *window, quint32 style) override;
+    bool setLayeredAlpha(QWidget *window, quint8 alpha) override;
+    void setTopMost(QWidget *window) override;
+    void openUrl(const QString &address) override;
+    std::optional<QString> openFileName(QWidget *owner, const QString &title,
+                                        const QString &directory, const QString &filter) override;
+    void showMessage(QWidget *owner, const QString &title, const QString &text) override;
+    void setHandCursor(QWidget *control) override;
+    void startSystemMove(QWidget *window) override;
+    QRect screenGeometry() override { return screen; }
+    QString currentDirectory() override { return currentDir; }
+    void endProcess() override { ++endProcessCalls; }
+
+    // Script.
+    QRect screen{0, 0, 1920, 1080};
+    QString currentDir = QStringLiteral("/tmp");
+    KeyStateTracker keys;                          // asyncKeyState reads this
+    QHash<int, quint16> keyWords;                  // fixed words, read once each, win over keys
+    QQueue<std::optional<QString>> dialogAnswers;  // empty queue: cancel
+    bool failStyleCalls = false;
+
+    // Records.
+    QStringList openedUrls;
+    struct DialogCall {
+        QWidget *owner;
+        QString title, directory, filter;
+    };
+    QList<DialogCall> dialogCalls;
+    QStringList messages;
+    QList<QWidget *> handCursorOn;
+    QList<QWidget *> topMost;
+    QList<QWidget *> systemMoves;
+    QHash<QWidget *, quint32> styles;
+    QHash<QWidget *, int> alphas;                  // last alpha per window
+    int endProcessCalls = 0;
+};
+
+// Installs a RecordingPlatform and points the settings store at a fresh
+// temporary folder for the life of the fixture.
+class TestEnvironment {
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+
+    RecordingPlatform &platform() { return *platform_; }
+    QString settingsFile() const;
+    // The settings file's [Settings] section as key=value lines, sorted,
+    // after flushing pending writes.
+    QStringList storedSettings() const;
+    void writeSettingsFile(const QByteArray &contents);
+    // Creates a file inside the temporary folder and returns its path.
+    QString file(const QString &name, const QByteArray &contents = QByteArray()) const;
+    QString dir() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    RecordingPlatform *platform_ = nullptr;
+    std::unique_ptr<Platform> previous_;
+};

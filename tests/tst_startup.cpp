@@ -1,0 +1,230 @@
+// Start-up and shutdown of the main window against a throw-away store.
+#include "board/board_text.h"
+#include "main_window/frm_main.h"
+#include "main_window/tile_widget.h"
+#include "settings/settings_store.h"
+#include "support/test_support.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QStringList FirstRunKeys = {
+    QStringLiteral("2.6=1"), QStringLiteral("Installed=1"), QStringLiteral("Play Sound=1"),
+    QStringLiteral("Trans=0"), QStringLiteral("TransValue=255"),
+};
+
+QByteArray pictureBytes(const char *format, QSize size = QSize(400, 300))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(qRgb(10, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A BMP header that claims width x height pixels and carries no pixels.
+QByteArray hugeBmpHeader(int width, int height)
+{
+    QByteArray b(54, '\0');
+    auto put32 = [&b](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(width));
+    put32(22, quint32(height));
+    b[26] = 1;
+    b[28] = 24;
+    return b;
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStart();
+    void laterStartsWriteAndOpenNothing();
+    void newVersionOpensPageWithoutDefaults();
+    void levelFromSettings_data();
+    void levelFromSettings();
+    void reopensLastPicture();
+    void failedReopening_data();
+    void failedReopening();
+    void boardIsCentredOnTheScreen();
+    void shutdownStoresLastImage();
+};
+
+void TestStartup::firstStart()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    frm.startUp();
+    QCOMPARE(env.platform().openedUrls, QStringList{FrmMain::MakerPageAddress});
+    QVERIFY(FrmMain::MakerPageAddress.contains(QLatin1String("/link/?target=Tilvane")));
+    QCOMPARE(env.storedSettings(), FirstRunKeys);
+    QCOMPARE(frm.TxtLevel.text(), QStringLiteral("8"));
+    QCOMPARE(frm.board.gridSide(), 3);
+    QCOMPARE(BoardText(frm.board), QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*"));
+    QVERIFY(!frm.board.tiles[0].border());
+    QCOMPARE(frm.windowTitle(), QStringLiteral("Tilvane 2.6"));
+    QCOMPARE(frm.txtClicks.text(), QStringLiteral("1"));
+    QVERIFY(!frm.Timer1.isActive());
+    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QCOMPARE(frm.board.picMainSurface().size(), QSize(800, 600));
+    QVERIFY(frm.isVisible());
+}
+
+void TestStartup::laterStartsWriteAndOpenNothing()
+{
+    TestEnvironment env;
+    { FrmMain first; first.startUp(); }
+    const QStringList before = env.storedSettings();
+    env.platform().openedUrls.clear();
+    FrmMain second;
+    second.startUp();
+    QVERIFY(env.platform().openedUrls.isEmpty());
+    QCOMPARE(env.storedSettings(), before);
+}
+
+void TestStartup::newVersionOpensPageWithoutDefaults()
+{
+    TestEnvironment env;
+    env.writeSettingsFile("[Settings]\nInstalled=1\n1.0=1\n");
+    FrmMain frm;
+    frm.startUp();
+    QCOMPARE(env.platform().openedUrls.size(), 1);
+    QCOMPARE(env.storedSettings(), (QStringList{QStringLiteral("1.0=1"), QStringLiteral("2.6=1"),
+                                                QStringLiteral("Installed=1")}));
+}
+
+void TestStartup::levelFromSettings_data()
+{
+    QTest::addColumn<QByteArray>("level");
+    QTest::addColumn<QString>("txtLevel");
+    QTest::addColumn<int>("visibleTiles");
+    QTest::newRow("Easy") << QByteArray("Easy") << "8" << 9;
+    QTest::newRow("Normal") << QByteArray("Normal") << "15" << 16;
+    QTest::newRow("Hard") << QByteArray("Hard") << "24" << 25;
+    QTest::newRow("absent") << QByteArray() << "8" << 9;
+    QTest::newRow("other text") << QByteArray("normal") << "8" << 9;
+}
+
+void TestStartup::levelFromSettings()
+{
+    QFETCH(QByteArray, level);
+    QFETCH(QString, txtLevel);
+    QFETCH(int, visibleTiles);
+    TestEnvironment env;
+    env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\n" + (level.isNull() ? QByteArray() : "Level=" + level + "\n"));
+    FrmMain frm;
+    frm.startUp();
+    QCOMPARE(frm.TxtLevel.text(), txtLevel);
+    int visible = 0;
+    for (const Tile &t : frm.board.tiles)
+        visible += t.visible;
+    QCOMPARE(visible, visibleTiles);
+    for (int i = 0; i <= frm.board.lastTile; ++i)
+        QVERIFY(frm.board.isHome(i));
+}
+
+void TestStartup::reopensLastPicture()
+{
+    TestEnvironment env;
+    const QString path = env.file(QStringLiteral("my picture.bmp"), pictureBytes("BMP"));
+    env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\nOpenLastImage=1\nLastImage=" + path.toUtf8() + "\n");
+    FrmMain frm;
+    frm.startUp();
+    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.Pic1.size(), QSize(400, 300));
+    QCOMPARE(frm.board.picMainSurface().size(), QSize(400, 300));
+    QCOMPARE(frm.board.picMainSurface().pixel(5, 5), qRgb(10, 120, 200));
+}
+
+void TestStartup::failedReopening_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("device") << "device";
+    QTest::newRow("text file") << "text";
+    QTest::newRow("truncated jpeg") << "truncated";
+    QTest::newRow("header claims 30000 x 30000") << "huge";
+    QTest::newRow("OpenLastImage not 1") << "switched off";
+    QTest::newRow("OpenLastImage true") << "true";
+}
+
+void TestStartup::failedReopening()
+{
+    QFETCH(QString, kind);
+    TestEnvironment env;
+    QString path;
+    QByteArray openLast = "1";
+    if (kind == QLatin1String("missing")) {
+        path = env.dir() + QStringLiteral("/gone.jpg");
+    } else if (kind == QLatin1String("directory")) {
+        path = env.dir() + QStringLiteral("/x.jpg");
+        QDir().mkpath(path);
+    } else if (kind == QLatin1String("fifo")) {
+        path = env.dir() + QStringLiteral("/x.gif");
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == QLatin1String("text")) {
+        path = env.file(QStringLiteral("notes.jpg"), "just some text\n");
+    } else if (kind == QLatin1String("truncated")) {
+        path = env.file(QStringLiteral("cut.jpg"), pictureBytes("JPG").left(200));
+    } else if (kind == QLatin1String("huge")) {
+        path = env.file(QStringLiteral("huge.bmp"), hugeBmpHeader(30000, 30000));
+    } else {
+        path = env.file(QStringLiteral("fine.bmp"), pictureBytes("BMP"));
+        openLast = kind == QLatin1String("true") ? "true" : "0";
+    }
+    env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\nOpenLastImage=" + openLast + "\nLastImage=" + path.toUtf8() + "\n");
+    FrmMain frm;
+    frm.startUp();
+    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QCOMPARE(frm.Pic1.size(), QSize(800, 600));
+    QCOMPARE(frm.board.picMainSurface().size(), QSize(800, 600));
+    frm.close();
+    QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=")));
+}
+
+void TestStartup::boardIsCentredOnTheScreen()
+{
+    TestEnvironment env;
+    env.platform().screen = QRect(0, 0, 1921, 1080);
+    FrmMain frm;
+    frm.startUp();
+    // (1921 - 800) px = 16815 twips; halved toward zero: 8407.
+    QCOMPARE(frm.containerTwips(), QRectF(8407, 3600, 12000, 9000));
+    QCOMPARE(frm.PicObjectsBorder->geometry(), QRect(560, 240, 800, 600));
+}
+
+void TestStartup::shutdownStoresLastImage()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    frm.startUp();
+    frm.lblImgPath.setText(QStringLiteral("/pictures/cat.jpg"));
+    frm.close();
+    QCOMPARE(env.platform().endProcessCalls, 1);
+    QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=/pictures/cat.jpg")));
+    // The store is complete on disk, not only in memory.
+    QFile file(env.settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("LastImage=/pictures/cat.jpg"));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

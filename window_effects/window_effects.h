@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QWidget;
+
+// Makes window layered and shows it with opacity alpha (0 invisible, 255
+// opaque). Returns 0 when done, 1 when alpha lies outside 0..255 (nothing
+// is done), 2 when a step of the window system failed. The layered state is
+// only ever added.
+qint32 SetTransparency(QWidget *window, qint16 alpha);
+
+// Keeps window above all normal windows, without moving or sizing it.
+void SetTopMost(QWidget *window);
+
+// The stored transparency of a secondary window, read from "Trans" and
+// "TransValue". Trans is compared with 1 as a number; TransValue becomes a
+// 16-bit signed integer. Each conversion reports whether it succeeded.
+struct StoredTransparency {
+    bool transKnown = false; // "Trans" is a number
+    bool transOn = false;    // ... equal to 1
+    bool valueKnown = false; // "TransValue" converts to a 16-bit integer
+    qint16 value = 255;
+};
+StoredTransparency ReadStoredTransparency();
+
+// Text conversions of the settings, shared by every reader.
+bool SettingIsNumber(const QString &text, double *value);
+bool SettingToInt16(const QString &text, qint16 *value);
+bool SettingToSingle(const QString &text, float *value);
