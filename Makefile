@@ -24,3 +24,9 @@ deps-test:
 
 clean:
 	rm -rf $(BUILD)
+
+# Benchmarks: an optimised build, then one table of figures and ratios.
+.PHONY: bench
+bench:
+	sh scripts/install-deps.sh bench
+	sh bench/run.sh
