@@ -1,4 +1,5 @@
 #include "main_window/frm_main.h"
+#include "platform/session.h"
 #include "platform/termination.h"
 #include "settings/settings_store.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    PreferX11UnderWayland();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tilvane"));
     QApplication::setOrganizationName(QStringLiteral("Tilvane"));

@@ -1,5 +1,7 @@
 #include "platform/qt_platform.h"
 
+#include "platform/session.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -55,13 +57,17 @@ bool QtPlatform::setLayeredAlpha(QWidget *window, quint8 alpha)
     windowExStyle(window, &style);
     if (!(style & LayeredStyle))
         return false;
+    // A Wayland compositor decides opacity itself; asking only earns a
+    // warning at every show.
+    if (RunningNativeWayland())
+        return false;
     window->setWindowOpacity(alpha / 255.0);
     return true;
 }
 
 void QtPlatform::setTopMost(QWidget *window)
 {
-    if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) || RunningNativeWayland())
         return;
     // Changing the flags of a shown window recreates it hidden: show it again
     // where it was.
