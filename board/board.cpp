@@ -31,14 +31,17 @@ void Board::assignPicture(const QImage &picture)
     picMainSurface_ = picture;
 }
 
+// Sizes are in device-independent pixels: a picture may carry more device
+// pixels than that (a built-in picture for high-density screens, or a photo
+// fitted at the screen's density).
 float Board::picMainWidth() const
 {
-    return twips::fromPixels(picMainSurface_.width());
+    return twips::fromPixels(picMainSurface_.width() / picMainSurface_.devicePixelRatio());
 }
 
 float Board::picMainHeight() const
 {
-    return twips::fromPixels(picMainSurface_.height());
+    return twips::fromPixels(picMainSurface_.height() / picMainSurface_.devicePixelRatio());
 }
 
 void Board::setAllEnabled(bool enabled)
@@ -61,15 +64,19 @@ void Board::fitPicMainToHeight(double windowScaleHeight)
     const float ratio = float(windowScaleHeight / height);
     const float h = ratio * height;
     const float w = ratio * picMainWidth();
-    const QSize target(twips::toPixels(twips::snapToPixel(w)), twips::toPixels(twips::snapToPixel(h)));
-    if (target.isEmpty())
+    const QSize logical(twips::toPixels(twips::snapToPixel(w)), twips::toPixels(twips::snapToPixel(h)));
+    if (logical.isEmpty())
         return;
+    // Keep as many device pixels as the screen shows, where the source has them.
+    const qreal density = std::max<qreal>(1, devicePixelRatio_);
+    const QSize target = logical * density;
 
     // The fitted picture depends only on the source and the target size; a
     // shuffle re-runs this with both unchanged, so keep the last result.
     const qint64 key = picMainPicture_.cacheKey();
     if (key != fitSourceKey_ || target != fitSize_ || fitResult_.isNull()) {
         fitResult_ = picMainPicture_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        fitResult_.setDevicePixelRatio(density);
         fitSourceKey_ = key;
         fitSize_ = target;
     }
@@ -181,6 +188,7 @@ void Board::drawNumber(int index, const QFont &font)
 
 void Board::setDevicePixelRatio(qreal ratio)
 {
+    devicePixelRatio_ = ratio;
     for (Tile &t : tiles)
         t.setDevicePixelRatio(ratio);
 }
@@ -209,6 +217,9 @@ void Board::paintRegion(Tile &tile, double x, double y, double w, double h)
     const QRectF target(0, 0, twips::toPixelsF(w), twips::toPixelsF(h));
     p.fillRect(target, Qt::black);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The source rectangle counts the picture's own device pixels.
+    const qreal scale = picMainSurface_.devicePixelRatio();
     p.drawImage(target, picMainSurface_,
-                QRectF(twips::toPixelsF(x), twips::toPixelsF(y), twips::toPixelsF(w), twips::toPixelsF(h)));
+                QRectF(twips::toPixelsF(x) * scale, twips::toPixelsF(y) * scale, twips::toPixelsF(w) * scale,
+                       twips::toPixelsF(h) * scale));
 }

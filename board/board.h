@@ -73,6 +73,7 @@ private:
 
     QImage picMainPicture_;
     QImage picMainSurface_;
+    qreal devicePixelRatio_ = 1;
 
     // The last fit to height, reused while picture and height stay the same.
     qint64 fitSourceKey_ = 0;

@@ -2,6 +2,7 @@
 
 #include "board/twips.h"
 #include "main_window/background.h"
+#include "main_window/builtin_pictures.h"
 #include "main_window/fonts.h"
 #include "main_window/mod_main.h"
 #include "main_window/picture_file.h"
@@ -37,8 +38,10 @@ FrmMain::FrmMain() : QWidget(nullptr)
     setWindowIcon(icon);
     setGeometry(platform().screenGeometry());
 
-    Pic1 = QImage(QStringLiteral(":/photo.jpg"));
-    PicBG = QImage(QStringLiteral(":/background.jpg"));
+    const qreal ratio = devicePixelRatioF();
+    board.setDevicePixelRatio(ratio);
+    Pic1 = BuiltInImage(QStringLiteral("photo.jpg"), ratio);
+    PicBG = BuiltInImage(QStringLiteral("background.jpg"), ratio);
     random_ = std::make_unique<SystemRandomSource>();
 
     PicObjectsBorder = new QWidget(this);

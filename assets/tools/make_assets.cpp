@@ -662,12 +662,12 @@ void drawBanner(QPainter &p, const Fonts &fonts)
 
 // ---------------------------------------------------------------- photo
 
-QImage photo(const QString &source)
+QImage photo(const QString &source, QSize size)
 {
     QImage src(source);
     if (src.isNull())
         return {};
-    // cover-crop to 4:3, centred, then scale down to 800 x 600
+    // cover-crop to 4:3, centred, then scale to the size asked for
     QRect crop = src.rect();
     if (src.width() * 3 > src.height() * 4) {
         const int w = src.height() * 4 / 3;
@@ -676,7 +676,7 @@ QImage photo(const QString &source)
         const int h = src.width() * 3 / 4;
         crop = QRect(0, (src.height() - h) / 2, src.width(), h);
     }
-    return src.copy(crop).scaled(800, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return src.copy(crop).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Loads every font file under `dir` and returns the families it brought.
@@ -750,18 +750,22 @@ int main(int argc, char **argv)
 
     bool ok = true;
     if (cli.isSet("photo")) {
-        const QImage img = photo(cli.value("photo"));
+        const QImage img = photo(cli.value("photo"), QSize(800, 600));
+        // Twice the pixels, for screens at a scale factor of 2.
+        const QImage img2x = photo(cli.value("photo"), QSize(1600, 1200));
         if (img.isNull()) {
             std::fprintf(stderr, "cannot read %s\n", qPrintable(cli.value("photo")));
             ok = false;
         } else {
             ok &= save(img, out + "/photo.jpg", 90);
+            ok &= save(img2x, out + "/photo@2x.jpg", 90);
         }
     } else {
         std::printf("no --photo given: photo.jpg left as it is\n");
     }
 
     ok &= save(mosaic(297), out + "/background.jpg", 92);
+    ok &= save(mosaic(594), out + "/background@2x.jpg", 92);
 
     for (int size : {16, 32, 48, 128, 256})
         ok &= save(icon(size), out + QString("/icon-%1.png").arg(size));
