@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include <QDir>
+#include <QIODevice>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -9,6 +10,242 @@
 namespace {
 
 const char *const Section = "Settings";
+
+// The store's file is read and written by this program's own INI codec,
+// registered with QSettings so that QSettings still does the locking, the
+// merging of other writers' changes and the atomic replacement of the file.
+// Qt's own INI reader turns a hand-edited value into a list at every comma
+// and decodes "@Variant(...)" and friends as serialized objects; here every
+// value is plain text, whatever it looks like. The written file stays
+// readable by Qt's INI reader: the same key escaping, the same quoting.
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+bool isHexDigit(QChar c)
+{
+    return hexValue(c) >= 0;
+}
+
+QString unescapeKey(QStringView text)
+{
+    QString key;
+    key.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'%' && i + 5 < text.size() && text[i + 1] == u'U') {
+            bool ok = false;
+            const uint unit = text.mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                key += QChar(char16_t(unit));
+                i += 5;
+                continue;
+            }
+        }
+        if (c == u'%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
+            key += QChar(char16_t(text.mid(i + 1, 2).toUInt(nullptr, 16)));
+            i += 2;
+            continue;
+        }
+        key += c == u'\\' ? QChar(u'/') : c;
+    }
+    return key;
+}
+
+QByteArray escapeKey(const QString &key)
+{
+    QByteArray out;
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+            || u == '_' || u == '-' || u == '.') {
+            out += char(u);
+        } else if (u == '/') {
+            out += '\\';
+        } else if (u < 256) {
+            out += '%' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+        } else {
+            out += "%U" + QByteArray::number(u, 16).toUpper().rightJustified(4, '0');
+        }
+    }
+    return out;
+}
+
+// One value: quoted runs, backslash escapes, "@@" for a leading "@".
+// An unquoted ";" starts a comment. Commas are text.
+QString unescapeValue(QStringView text)
+{
+    QString value;
+    value.reserve(text.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && c == u';') {
+            while (!value.isEmpty() && value.back().isSpace())
+                value.chop(1);
+            break;
+        }
+        if (c != u'\\' || i + 1 == text.size()) {
+            value += c;
+            continue;
+        }
+        const QChar e = text[++i];
+        switch (e.unicode()) {
+        case 'a': value += QChar(u'\a'); break;
+        case 'b': value += QChar(u'\b'); break;
+        case 'f': value += QChar(u'\f'); break;
+        case 'n': value += QChar(u'\n'); break;
+        case 'r': value += QChar(u'\r'); break;
+        case 't': value += QChar(u'\t'); break;
+        case 'v': value += QChar(u'\v'); break;
+        case 'x': {
+            uint unit = 0;
+            qsizetype digits = 0;
+            while (i + 1 < text.size() && isHexDigit(text[i + 1]) && digits < 4) {
+                unit = unit * 16 + uint(hexValue(text[++i]));
+                ++digits;
+            }
+            value += QChar(char16_t(unit));
+            break;
+        }
+        default:
+            if (e >= u'0' && e <= u'7') {
+                uint unit = uint(e.unicode() - '0');
+                for (int digits = 1; digits < 3 && i + 1 < text.size() && text[i + 1] >= u'0'
+                                     && text[i + 1] <= u'7'; ++digits)
+                    unit = unit * 8 + uint(text[++i].unicode() - '0');
+                value += QChar(char16_t(unit));
+            } else {
+                value += e; // \\ \" \' \? and anything unknown stand for themselves
+            }
+        }
+    }
+    if (value.startsWith(QLatin1String("@@")))
+        value.remove(0, 1);
+    return value;
+}
+
+QByteArray escapeValue(const QString &value)
+{
+    QString text = value;
+    if (text.startsWith(u'@'))
+        text.prepend(u'@');
+    bool needsQuotes = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    QString out;
+    out.reserve(text.size() + 2);
+    bool escapeNextHexDigit = false;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if (escapeNextHexDigit && isHexDigit(c)) {
+            out += QStringLiteral("\\x") + QString::number(u, 16);
+            continue;
+        }
+        escapeNextHexDigit = false;
+        switch (u) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '"': out += QLatin1String("\\\""); needsQuotes = true; break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case ',': case ';': case '=': case '#':
+            out += c;
+            needsQuotes = true;
+            break;
+        default:
+            if (u < 0x20 || u == 0x7f) {
+                out += QStringLiteral("\\x") + QString::number(u, 16);
+                escapeNextHexDigit = true;
+            } else {
+                out += c;
+            }
+        }
+    }
+    if (needsQuotes)
+        out = QLatin1Char('"') + out + QLatin1Char('"');
+    return out.toUtf8();
+}
+
+bool readIni(QIODevice &device, QSettings::SettingsMap &map)
+{
+    const QByteArray bytes = device.readAll();
+    QStringView rest;
+    const QString text = QString::fromUtf8(bytes);
+    rest = text;
+    if (rest.startsWith(QChar(0xfeff)))
+        rest = rest.mid(1);
+    QString prefix;
+    while (!rest.isEmpty()) {
+        qsizetype end = 0;
+        while (end < rest.size() && rest[end] != u'\n' && rest[end] != u'\r')
+            ++end;
+        const QStringView line = rest.left(end).trimmed();
+        rest = rest.mid(end + (end < rest.size() ? 1 : 0));
+        if (line.isEmpty() || line.front() == u';' || line.front() == u'#')
+            continue;
+        if (line.front() == u'[') {
+            QStringView name = line.mid(1);
+            if (name.endsWith(u']'))
+                name.chop(1);
+            QString section = unescapeKey(name.trimmed());
+            if (section == QLatin1String("General"))
+                section.clear();
+            else if (section == QLatin1String("%General"))
+                section = QStringLiteral("General");
+            prefix = section.isEmpty() ? QString() : section + QLatin1Char('/');
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0)
+            continue; // no key: nothing to keep
+        const QString key = unescapeKey(line.left(equals).trimmed());
+        if (key.isEmpty())
+            continue;
+        map.insert(prefix + key, unescapeValue(line.mid(equals + 1).trimmed()));
+    }
+    return true;
+}
+
+bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    QByteArray out;
+    QString section;
+    bool first = true;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        const qsizetype slash = it.key().lastIndexOf(u'/');
+        const QString keySection = slash < 0 ? QStringLiteral("General") : it.key().left(slash);
+        if (first || keySection != section) {
+            if (!first)
+                out += '\n';
+            section = keySection;
+            out += '[' + (slash >= 0 && section == QLatin1String("General") ? QByteArray("%General")
+                                                                               : escapeKey(section))
+                + "]\n";
+            first = false;
+        }
+        out += escapeKey(it.key().mid(slash + 1)) + '=' + escapeValue(it.value().toString()) + '\n';
+    }
+    return device.write(out) == out.size();
+}
+
+QSettings::Format textIniFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("conf"), readIni, writeIni, Qt::CaseSensitive);
+    return format;
+}
 
 QString &overriddenPath()
 {
@@ -49,7 +286,7 @@ QSettings &store()
             return *holder;
         }
 #endif
-        holder = std::make_unique<QSettings>(location, QSettings::IniFormat);
+        holder = std::make_unique<QSettings>(location, textIniFormat());
     }
     return *holder;
 }
@@ -76,13 +313,7 @@ void SetSettingsLocationForTesting(const QString &iniFilePath)
 
 QString ReadSetting(const QString &key)
 {
-    const QVariant value = store().value(groupedKey(key));
-    if (!value.isValid())
-        return QString();
-    // A value edited by hand may parse as a list ("a, b"); keep its text.
-    if (value.userType() == QMetaType::QStringList)
-        return value.toStringList().join(QStringLiteral(", "));
-    return value.toString();
+    return store().value(groupedKey(key)).toString();
 }
 
 void WriteSetting(const QString &key, const QString &text)

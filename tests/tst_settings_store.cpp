@@ -1,0 +1,338 @@
+// The settings store against hand-edited, damaged and foreign files: every
+// value reads back as the text that was written, damage never stops a read,
+// and a later write never loses what was readable before it.
+#include "main_window/frm_main.h"
+#include "settings/settings_store.h"
+#include "support/test_support.h"
+#include "window_effects/window_effects.h"
+
+#include <QtTest>
+
+namespace {
+
+const QStringList AllKeys = {
+    QStringLiteral("Installed"), QStringLiteral("Trans"),         QStringLiteral("TransValue"),
+    QStringLiteral("Play Sound"), QStringLiteral("Level"),        QStringLiteral("PuzzleBorder"),
+    QStringLiteral("OpenLastImage"), QStringLiteral("LastImage"), QStringLiteral("Top"),
+    QStringLiteral("Left"),      QStringLiteral("2.6"),
+};
+
+const QString Megabyte = QString(1024 * 1024, u'7');
+
+// Forgets the store object, so the next read starts from the file on disk as
+// a fresh start of the game would.
+void reopenStore(const TestEnvironment &env)
+{
+    FlushSettings();
+    SetSettingsLocationForTesting(env.settingsFile());
+}
+
+QHash<QString, QString> readAllKeys()
+{
+    QHash<QString, QString> values;
+    for (const QString &key : AllKeys)
+        values.insert(key, ReadSetting(key));
+    return values;
+}
+
+QByteArray randomBytes(int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(count, '\0');
+    for (char &b : bytes)
+        b = char(random.bounded(256));
+    return bytes;
+}
+
+} // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+private slots:
+    void keysLandUnderTheirExactNames();
+    void textsRoundTrip_data();
+    void textsRoundTrip();
+    void handWrittenValuesAreText_data();
+    void handWrittenValuesAreText();
+    void damagedFiles_data();
+    void damagedFiles();
+    void foreignSectionsSurviveAWrite();
+    void unusableLocationNeverFails();
+    void conversionsOfHostileTexts_data();
+    void conversionsOfHostileTexts();
+    void startUpSurvivesHostileValuesInEveryKey_data();
+    void startUpSurvivesHostileValuesInEveryKey();
+};
+
+void TestSettingsStore::keysLandUnderTheirExactNames()
+{
+    TestEnvironment env;
+    for (const QString &key : AllKeys)
+        WriteSetting(key, QStringLiteral("1"));
+    QStringList expected;
+    for (const QString &key : AllKeys)
+        expected << key + QStringLiteral("=1");
+    expected.sort();
+    // A plain INI reader of the platform finds the same keys in [Settings].
+    QCOMPARE(env.storedSettings(), expected);
+
+    QFile file(env.settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.startsWith("[Settings]\n"));
+    QVERIFY(text.contains("\nPlay%20Sound=1\n"));
+    QVERIFY(text.contains("\n2.6=1\n"));
+}
+
+void TestSettingsStore::textsRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    const QList<std::pair<const char *, QString>> cases = {
+        {"empty", QString()},
+        {"spaces only", QStringLiteral("   ")},
+        {"leading and trailing spaces", QStringLiteral("  /tmp/a b.jpg  ")},
+        {"not a number", QStringLiteral("abc")},
+        {"minus one", QStringLiteral("-1")},
+        {"just over 16 bits", QStringLiteral("32768")},
+        {"over 16 bits", QStringLiteral("70000")},
+        {"over double", QStringLiteral("1e400")},
+        {"NaN", QStringLiteral("NaN")},
+        {"comma", QStringLiteral("/tmp/a,b.jpg")},
+        {"comma and space", QStringLiteral("/tmp/a, b.jpg")},
+        {"semicolon and hash", QStringLiteral("/tmp/x;y#z.gif")},
+        {"equals", QStringLiteral("k=v")},
+        {"quotes", QStringLiteral("\"quoted\" name.bmp")},
+        {"backslashes", QStringLiteral("C:\\pictures\\x41.jpg")},
+        {"at sign", QStringLiteral("@x")},
+        {"serialized look", QStringLiteral("@Variant(\\0\\0\\0\\x7f)")},
+        {"double at", QStringLiteral("@@")},
+        {"line breaks", QStringLiteral("a\nb\r\nc\td")},
+        {"control then hex digit", QStringLiteral("\x01" "a\x1f" "F")},
+        {"Persian", QStringLiteral("/تصاویر/گربه.jpg")},
+        {"outside the basic plane", QStringLiteral("/tmp/\U0001F600.png")},
+        {"a megabyte", Megabyte},
+    };
+    for (const auto &[name, text] : cases)
+        QTest::newRow(name) << text;
+}
+
+void TestSettingsStore::textsRoundTrip()
+{
+    QFETCH(QString, text);
+    TestEnvironment env;
+    WriteSetting(QStringLiteral("LastImage"), text);
+    WriteSetting(QStringLiteral("Top"), text);
+    WriteSetting(QStringLiteral("Level"), QStringLiteral("Hard"));
+    reopenStore(env);
+    QCOMPARE(ReadSetting(QStringLiteral("LastImage")), text);
+    QCOMPARE(ReadSetting(QStringLiteral("Top")), text);
+    QCOMPARE(ReadSetting(QStringLiteral("Level")), QStringLiteral("Hard"));
+    // The file stays readable by the platform's own INI reader too.
+    QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=") + text));
+}
+
+void TestSettingsStore::handWrittenValuesAreText_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("comma") << QByteArray("LastImage=/tmp/a,b.jpg") << QStringLiteral("/tmp/a,b.jpg");
+    QTest::newRow("comma list look") << QByteArray("LastImage=a,  b ,c") << QStringLiteral("a,  b ,c");
+    QTest::newRow("rect") << QByteArray("LastImage=@Rect(1 2 3 4)") << QStringLiteral("@Rect(1 2 3 4)");
+    QTest::newRow("byte array") << QByteArray("LastImage=@ByteArray(abc)") << QStringLiteral("@ByteArray(abc)");
+    QTest::newRow("variant") << QByteArray("LastImage=@Variant(x)") << QStringLiteral("@Variant(x)");
+    QTest::newRow("spaces around") << QByteArray("  LastImage  =  /tmp/x.jpg  ") << QStringLiteral("/tmp/x.jpg");
+    QTest::newRow("comment after") << QByteArray("LastImage=/tmp/x.jpg ; mine") << QStringLiteral("/tmp/x.jpg");
+    QTest::newRow("quote never closed") << QByteArray("LastImage=\"/tmp/open") << QStringLiteral("/tmp/open");
+    QTest::newRow("key with raw space") << QByteArray("Play Sound=0\nLastImage=x") << QStringLiteral("x");
+    QTest::newRow("non-UTF-8 bytes") << QByteArray("LastImage=/tmp/\xff\xfe.jpg")
+                                     << QStringLiteral("/tmp/\uFFFD\uFFFD.jpg");
+    QTest::newRow("CRLF") << QByteArray("LastImage=/tmp/x.jpg\r\nTop=1\r") << QStringLiteral("/tmp/x.jpg");
+    QTest::newRow("later line wins") << QByteArray("LastImage=a\nLastImage=b") << QStringLiteral("b");
+}
+
+void TestSettingsStore::handWrittenValuesAreText()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, expected);
+    TestEnvironment env;
+    env.writeSettingsFile("[Settings]\n" + line + "\nLevel=Hard\n");
+    QCOMPARE(ReadSetting(QStringLiteral("LastImage")), expected);
+    // Whatever the line held, the next one is still its own key.
+    QCOMPARE(ReadSetting(QStringLiteral("Level")), QStringLiteral("Hard"));
+    if (line.startsWith("Play Sound"))
+        QCOMPARE(ReadSetting(QStringLiteral("Play Sound")), QStringLiteral("0"));
+
+    // What the game writes afterwards keeps the value as it read it.
+    WriteSetting(QStringLiteral("Top"), QStringLiteral("120"));
+    reopenStore(env);
+    QCOMPARE(ReadSetting(QStringLiteral("LastImage")), expected);
+    QCOMPARE(ReadSetting(QStringLiteral("Level")), QStringLiteral("Hard"));
+}
+
+void TestSettingsStore::damagedFiles_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QStringList>("expected"); // key=value lines that must read so
+
+    const QByteArray good = "[Settings]\nInstalled=1\nTrans=1\nTransValue=200\nLevel=Hard\n"
+                            "LastImage=/tmp/cat.jpg\nTop=1500\nLeft=3000\n";
+    QTest::newRow("empty file") << QByteArray() << QStringList{QStringLiteral("Level=")};
+    for (int cut : {5, 20, 40, int(good.size()) - 3}) {
+        QStringList expected;
+        if (cut > 20)
+            expected << QStringLiteral("Installed=1");
+        QTest::addRow("truncated at %d", cut) << good.left(cut) << expected;
+    }
+    QTest::newRow("binary garbage") << randomBytes(8192, 1) << QStringList();
+    QTest::newRow("garbage then settings")
+        << randomBytes(2048, 2).replace('\n', ' ').replace('[', ' ') + "\n" + good
+        << QStringList{QStringLiteral("Level=Hard"), QStringLiteral("Top=1500")};
+    QTest::newRow("NUL bytes inside a line")
+        << QByteArray("[Settings]\nLevel=Ha\0rd\nTrans=1\n", 31)
+        << QStringList{QStringLiteral("Trans=1")};
+    QTest::newRow("lines without equals")
+        << QByteArray("[Settings]\nLevel\nHard\n=orphan\nTrans=1\n]\nTop=7\n")
+        << QStringList{QStringLiteral("Level="), QStringLiteral("Trans=1"), QStringLiteral("Top=7")};
+    QTest::newRow("a megabyte value")
+        << QByteArray("[Settings]\nTransValue=") + Megabyte.toLatin1() + "\nLevel=Normal\n"
+        << QStringList{QStringLiteral("TransValue=") + Megabyte, QStringLiteral("Level=Normal")};
+    QTest::newRow("a megabyte line without equals")
+        << QByteArray("[Settings]\n") + QByteArray(1024 * 1024, 'z') + "\nLevel=Normal\n"
+        << QStringList{QStringLiteral("Level=Normal")};
+    QTest::newRow("non-UTF-8 everywhere")
+        << QByteArray("[Sett\xffings]\nLevel=Hard\n[Settings]\n\xfe\xff=1\nTop=\xc3\x28\nTrans=1\n")
+        << QStringList{QStringLiteral("Level="), QStringLiteral("Top=\uFFFD("), QStringLiteral("Trans=1")};
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[Settings]\nLevel=Hard\n")
+                                     << QStringList{QStringLiteral("Level=Hard")};
+    QTest::newRow("written by the platform's INI writer")
+        << QByteArray("[Settings]\n2.6=1\nLastImage=\"a, b\"\nPlay%20Sound=1\nTop=@@1\n")
+        << QStringList{QStringLiteral("2.6=1"), QStringLiteral("LastImage=a, b"),
+                       QStringLiteral("Play Sound=1"), QStringLiteral("Top=@1")};
+}
+
+void TestSettingsStore::damagedFiles()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QStringList, expected);
+    TestEnvironment env;
+    env.writeSettingsFile(contents);
+    const QHash<QString, QString> before = readAllKeys();
+    for (const QString &line : expected) {
+        const qsizetype equals = line.indexOf(u'=');
+        QCOMPARE(ReadSetting(line.left(equals)), line.mid(equals + 1));
+    }
+
+    // The game's own writes after such a start: a preview drag, the shutdown.
+    WriteSetting(QStringLiteral("Top"), QStringLiteral("120"));
+    WriteSetting(QStringLiteral("LastImage"), QString());
+    reopenStore(env);
+    QHash<QString, QString> after = readAllKeys();
+    QCOMPARE(after.take(QStringLiteral("Top")), QStringLiteral("120"));
+    QCOMPARE(after.take(QStringLiteral("LastImage")), QString());
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+        QCOMPARE(it.value(), before.value(it.key()));
+}
+
+void TestSettingsStore::foreignSectionsSurviveAWrite()
+{
+    TestEnvironment env;
+    env.writeSettingsFile("[General]\nfoo=bar\n\n[Other]\nx=1, 2\n\n[Settings]\nLevel=Hard\n");
+    WriteSetting(QStringLiteral("Top"), QStringLiteral("5"));
+    FlushSettings();
+    QSettings plain(env.settingsFile(), QSettings::IniFormat);
+    QCOMPARE(plain.value(QStringLiteral("foo")).toString(), QStringLiteral("bar"));
+    QCOMPARE(plain.value(QStringLiteral("Other/x")).toString(), QStringLiteral("1, 2"));
+    QCOMPARE(plain.value(QStringLiteral("Settings/Level")).toString(), QStringLiteral("Hard"));
+    QCOMPARE(plain.value(QStringLiteral("Settings/Top")).toString(), QStringLiteral("5"));
+}
+
+void TestSettingsStore::unusableLocationNeverFails()
+{
+    TestEnvironment env;
+    // A directory where the file should be: nothing can be read or written.
+    QVERIFY(QDir().mkpath(env.settingsFile()));
+    SetSettingsLocationForTesting(env.settingsFile());
+    QCOMPARE(ReadSetting(QStringLiteral("Level")), QString());
+    WriteSetting(QStringLiteral("Level"), QStringLiteral("Hard"));
+    FlushSettings();
+    QVERIFY(QFileInfo(env.settingsFile()).isDir());
+}
+
+void TestSettingsStore::conversionsOfHostileTexts_data()
+{
+    // What the numeric readers make of values the game never writes.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<bool>("isInt16");
+    QTest::addColumn<bool>("isSingle");
+    QTest::newRow("empty") << QString() << false << false << false;
+    QTest::newRow("spaces") << QStringLiteral("   ") << false << false << false;
+    QTest::newRow("abc") << QStringLiteral("abc") << false << false << false;
+    QTest::newRow("-1") << QStringLiteral("-1") << true << true << true;
+    QTest::newRow("32768") << QStringLiteral("32768") << true << false << true;
+    QTest::newRow("70000") << QStringLiteral("70000") << true << false << true;
+    QTest::newRow("1e400") << QStringLiteral("1e400") << false << false << false;
+    QTest::newRow("1e39") << QStringLiteral("1e39") << true << false << false;
+    QTest::newRow("NaN") << QStringLiteral("NaN") << false << false << false;
+    QTest::newRow("megabyte of digits") << Megabyte << false << false << false;
+    QTest::newRow("replacement characters") << QStringLiteral("\uFFFD1") << false << false << false;
+}
+
+void TestSettingsStore::conversionsOfHostileTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(bool, isInt16);
+    QFETCH(bool, isSingle);
+    double number = 0;
+    qint16 whole = 0;
+    float single = 0;
+    QCOMPARE(SettingIsNumber(text, &number), isNumber);
+    QCOMPARE(SettingToInt16(text, &whole), isInt16);
+    QCOMPARE(SettingToSingle(text, &single), isSingle);
+}
+
+void TestSettingsStore::startUpSurvivesHostileValuesInEveryKey_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    const QList<std::pair<const char *, QByteArray>> values = {
+        {"empty", ""}, {"spaces", "   "}, {"abc", "abc"}, {"-1", "-1"}, {"32768", "32768"},
+        {"70000", "70000"}, {"1e400", "1e400"}, {"NaN", "NaN"},
+        {"megabyte", QByteArray(1024 * 1024, '9')}, {"non-UTF-8", "\xff\xfe\x80"},
+        {"device", "/dev/zero"},
+    };
+    for (const auto &[name, value] : values)
+        QTest::newRow(name) << value;
+}
+
+void TestSettingsStore::startUpSurvivesHostileValuesInEveryKey()
+{
+    QFETCH(QByteArray, value);
+    TestEnvironment env;
+    QByteArray file = "[Settings]\n";
+    for (const QString &key : AllKeys)
+        file += key.toUtf8() + '=' + value + '\n';
+    env.writeSettingsFile(file);
+    const QHash<QString, QString> before = readAllKeys();
+
+    FrmMain frm;
+    frm.startUp();
+    QCOMPARE(frm.TxtLevel.text(), QStringLiteral("8")); // anything but the three words is Easy
+    QCOMPARE(frm.lblImgPath.text(), QString());          // no such picture was reopened
+    frm.close();
+
+    // Shutdown wrote "LastImage"; the start-up defaults went in only where
+    // "Installed" did not read "1". Every other key is as it was.
+    reopenStore(env);
+    QHash<QString, QString> after = readAllKeys();
+    QCOMPARE(after.take(QStringLiteral("LastImage")), QString());
+    for (const char *key : {"Installed", "Trans", "TransValue", "Play Sound", "2.6"})
+        after.remove(QString::fromLatin1(key));
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+        QCOMPARE(it.value(), before.value(it.key()));
+    QCOMPARE(ReadSetting(QStringLiteral("Installed")), QStringLiteral("1"));
+    QCOMPARE(ReadSetting(QStringLiteral("2.6")), QStringLiteral("1"));
+}
+
+QTEST_MAIN(TestSettingsStore)
+#include "tst_settings_store.moc"
