@@ -1,0 +1,83 @@
+# Install rules and the Debian package.
+#
+#   cmake --install <build> --prefix <prefix>
+#   cd <build> && cpack -G DEB        (needs dpkg-dev for dpkg-shlibdeps)
+
+include(GNUInstallDirs)
+
+set(TILVANE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
+# GNUInstallDirs would name the folder after the project ("Tilvane"); Debian
+# and most distributions want the package name.
+set(TILVANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tilvane)
+
+install(TARGETS tilvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(UNIX AND NOT APPLE)
+  install(FILES ${TILVANE_PACKAGING_DIR}/tilvane.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${TILVANE_PACKAGING_DIR}/org.tilvane.Tilvane.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # Each size is drawn for its own pixel grid, so the theme gets all of them
+  # rather than letting the desktop scale one.
+  foreach(size 16 32 48 128 256)
+    install(FILES ${PROJECT_SOURCE_DIR}/assets/icon-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME tilvane.png)
+  endforeach()
+endif()
+
+# The font and the photograph are compiled into the program; their licences
+# travel with it.
+install(FILES
+          ${TILVANE_PACKAGING_DIR}/copyright
+          ${TILVANE_PACKAGING_DIR}/licenses/GPL-2.txt
+          ${PROJECT_SOURCE_DIR}/assets/fonts/OFL.txt
+          ${PROJECT_SOURCE_DIR}/assets/licenses/photo.txt
+          ${PROJECT_SOURCE_DIR}/assets/licenses/titr.txt
+        DESTINATION ${TILVANE_DOC_DIR})
+
+if(WIN32)
+  # Icon, version record and manifest of the executable.
+  target_sources(tilvane PRIVATE ${TILVANE_PACKAGING_DIR}/windows/tilvane.rc)
+  # Copies the Qt libraries and plugins next to the installed program so the
+  # install folder runs on a machine without Qt.
+  qt_generate_deploy_app_script(TARGET tilvane
+                                FILENAME_VARIABLE TILVANE_DEPLOY_SCRIPT
+                                NO_UNSUPPORTED_PLATFORM_ERROR)
+  install(SCRIPT ${TILVANE_DEPLOY_SCRIPT})
+endif()
+
+# ---- CPack ----------------------------------------------------------------
+
+set(CPACK_PACKAGE_NAME tilvane)
+set(CPACK_PACKAGE_VENDOR "Tilvane developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Tilvane developers <tilvane@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "picture puzzle: put a shuffled picture back together")
+set(CPACK_PACKAGE_DESCRIPTION
+"Tilvane cuts a picture into a 3 x 3, 4 x 4 or 5 x 5 grid of tiles and
+shuffles them. Click two tiles to swap them; a tile that reaches its home
+cell locks, and when every tile is home a congratulation window reports the
+seconds taken, the moves and the level. Play the built-in photograph or a
+BMP, JPEG, GIF or ICO picture of your own, with a floating preview of the
+whole picture.")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Tilvane)
+set(CPACK_STRIP_FILES ON)
+if(UNIX AND NOT APPLE)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+elseif(WIN32)
+  set(CPACK_GENERATOR ZIP)
+endif()
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Library dependencies come from dpkg-shlibdeps; Qt's X11 platform plugin and
+# the JPEG, GIF and ICO readers are in libqt6gui6, which that pulls in.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# xdg-open opens the web page; the Wayland plugin lets the game run natively
+# where no X server is reachable.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
+
+include(CPack)
