@@ -75,3 +75,18 @@ StoredTransparency ReadStoredTransparency()
     stored.valueKnown = SettingToInt16(ReadSetting(QString::fromLatin1(SettingKey::TransValue)), &stored.value);
     return stored;
 }
+
+bool ApplyStoredTransparency(QWidget *window, UnreadableTransparency unreadable,
+                             std::optional<qint16> fixedAlpha)
+{
+    const StoredTransparency stored = ReadStoredTransparency();
+    const bool skipping = unreadable == UnreadableTransparency::SkipFailingStep;
+    const bool on = stored.transKnown ? stored.transOn : skipping;
+    if (!on)
+        return false;
+    if (fixedAlpha)
+        SetTransparency(window, *fixedAlpha);
+    else if (stored.valueKnown)
+        SetTransparency(window, stored.value);
+    return true;
+}

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 class QWidget;
 
 // Makes window layered and shows it with opacity alpha (0 invisible, 255
@@ -23,6 +25,23 @@ struct StoredTransparency {
     qint16 value = 255;
 };
 StoredTransparency ReadStoredTransparency();
+
+// How a window treats a "Trans" or "TransValue" it cannot read.
+enum class UnreadableTransparency {
+    // The settings and preview windows carry on past a failed step: an
+    // unreadable "Trans" counts as on, and an unreadable "TransValue" only
+    // skips the call.
+    SkipFailingStep,
+    // The completion and about windows stay opaque.
+    StayOpaque,
+};
+
+// Applies the stored transparency to window as it loads or activates. The
+// opacity is "TransValue", or fixedAlpha when given (the preview window's
+// first showing). Returns true when transparency counted as on, so that a
+// caller can run its own "off" branch otherwise.
+bool ApplyStoredTransparency(QWidget *window, UnreadableTransparency unreadable,
+                             std::optional<qint16> fixedAlpha = std::nullopt);
 
 // Text conversions of the settings, shared by every reader.
 bool SettingIsNumber(const QString &text, double *value);

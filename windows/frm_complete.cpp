@@ -1,8 +1,152 @@
 #include "windows/frm_complete.h"
 
+#include "board/twips.h"
+#include "main_window/fonts.h"
 #include "main_window/frm_main.h"
+#include "platform/platform.h"
+#include "settings/settings_store.h"
+#include "window_effects/window_effects.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+const QString LevelEasy = QStringLiteral("آسان");
+const QString LevelNormal = QStringLiteral("عادى");
+const QString LevelHard = QStringLiteral("دشوار");
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height));
+}
+
+QLabel *resultLabel(QWidget *parent, const QRect &place)
+{
+    auto *label = new QLabel(parent);
+    label->setGeometry(place);
+    label->setFont(TahomaFont(12));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Transparent, so the background picture shows around the text.
+    label->setAutoFillBackground(false);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x40, 0x40, 0x40));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
 
 FrmComplete::FrmComplete(FrmMain &main) : QDialog(nullptr), main_(main)
 {
+    // A fixed frame whose caption carries only the icon and the close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Congratulation!"));
+    setFixedSize(twips::toPixels(InnerWidth), twips::toPixels(InnerHeight));
+    setModal(true);
+
+    lblTime = resultLabel(this, twipsRect(1560, 1980, 1875, 315));
+    lblClicks = resultLabel(this, twipsRect(1320, 2580, 2130, 315));
+    lblLevel = resultLabel(this, twipsRect(1320, 3120, 2130, 315));
+    lblLevel->setText(LevelEasy);
+
+    cmdExit = new QPushButton(QStringLiteral("بـازگـشـت"), this);
+    cmdExit->setGeometry(twipsRect(170, 4680, 5655, 615));
+    cmdExit->setFont(TahomaFont(9));
+    cmdExit->setDefault(true);
+    cmdExit->setMouseTracking(true);
+    cmdExit->installEventFilter(this);
+    connect(cmdExit, &QPushButton::clicked, this, &FrmComplete::cmdExit_Click);
+
+    const QRect screen = platform().screenGeometry();
+    move(screen.center() - QPoint(width() / 2, height() / 2));
+
+    Form_Load();
+}
+
+QString FrmComplete::LevelCaption(const QString &storedLevel)
+{
+    // Compared as exact text; anything else keeps the caption for Easy.
+    QString caption = LevelEasy;
+    if (storedLevel == QLatin1String("Easy"))
+        caption = LevelEasy;
+    if (storedLevel == QLatin1String("Normal"))
+        caption = LevelNormal;
+    if (storedLevel == QLatin1String("Hard"))
+        caption = LevelHard;
+    return caption;
+}
+
+void FrmComplete::Form_Load()
+{
+    setWindowIcon(main_.windowIcon());
+    // A value the game never writes leaves the window opaque.
+    ApplyStoredTransparency(this, UnreadableTransparency::StayOpaque);
+    lblLevel->setText(LevelCaption(ReadSetting(QString::fromLatin1(SettingKey::Level))));
+}
+
+void FrmComplete::Form_Activate()
+{
+    main_.Timer1.stop();
+    lblTime->setText(main_.lblTimer.text() + QStringLiteral(" Sec."));
+    lblClicks->setText(main_.txtClicks.text());
+}
+
+void FrmComplete::cmdExit_Click()
+{
+    close();
+}
+
+void FrmComplete::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Showing is what makes this window active. The results are taken then,
+    // once: not every window system activates a new window by itself, and a
+    // later return to this window (from another program, say) must not stop
+    // the clock of a game started from the keyboard meanwhile.
+    activateWindow();
+    if (!event->spontaneous() && !activated_) {
+        activated_ = true;
+        Form_Activate();
+    }
+}
+
+void FrmComplete::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawPixmap(QPointF(0, 0), background());
+}
+
+const QPixmap &FrmComplete::background()
+{
+    const bool sharp = devicePixelRatioF() > 1;
+    if (background_.isNull() || (background_.devicePixelRatio() > 1) != sharp) {
+        background_ = QPixmap(sharp ? QStringLiteral(":/complete-bg@2x.png") : QStringLiteral(":/complete-bg.png"));
+        if (sharp)
+            background_.setDevicePixelRatio(2);
+    }
+    return background_;
+}
+
+void FrmComplete::keyPressEvent(QKeyEvent *event)
+{
+    // The window has no cancel button: Escape does not close it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool FrmComplete::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cmdExit
+        && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress))
+        platform().setHandCursor(cmdExit);
+    return QDialog::eventFilter(watched, event);
 }

@@ -1,15 +1,45 @@
 #pragma once
 
 #include <QDialog>
+#include <QPixmap>
 
 class FrmMain;
+class QLabel;
+class QPushButton;
 
-// The congratulation window that ends a won game.
+// The congratulation window that ends a won game: stops the game clock and
+// shows the seconds, the moves and the level, all read from the main window
+// and the settings store as it opens. It keeps no state of its own.
 class FrmComplete : public QDialog {
     Q_OBJECT
 public:
+    // Inner area in twips.
+    static constexpr int InnerWidth = 5985;
+    static constexpr int InnerHeight = 5475;
+
     explicit FrmComplete(FrmMain &main);
 
+    QLabel *lblTime = nullptr;
+    QLabel *lblClicks = nullptr;
+    QLabel *lblLevel = nullptr;
+    QPushButton *cmdExit = nullptr;
+
+    // The level caption for a stored "Level" value.
+    static QString LevelCaption(const QString &storedLevel);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void Form_Load();
+    void Form_Activate();
+    void cmdExit_Click();
+    const QPixmap &background();
+
     FrmMain &main_;
+    QPixmap background_;
+    bool activated_ = false;
 };
