@@ -138,6 +138,13 @@ private:
     QImage surface_;
     QRectF container_;                 // twips
     bool unloading_ = false;
+    // Hot keys (frm_main_toolbar.cpp): which commands fired for the press
+    // still held, and which modal windows are open from the toolbar or keys.
+    void runDeferredCommands(const QList<void (FrmMain::*)()> &commands);
+    std::array<bool, 5> hotKeyHeld_{};
+    bool settingsShown_ = false;
+    bool aboutShown_ = false;
+    bool openDialogShown_ = false;
 };
 
 // The application-wide set-up shared by the game and the tests: the

@@ -30,3 +30,22 @@ void HitArea::mouseMoveEvent(QMouseEvent *event)
     platform().setHandCursor(this);
     event->accept();
 }
+
+MenuButton::MenuButton(QWidget *parent) : QLabel(parent)
+{
+    setMouseTracking(true);
+}
+
+void MenuButton::mousePressEvent(QMouseEvent *event)
+{
+    emit pressed();
+    event->accept();
+}
+
+// Accepted, so the move does not travel on to the window behind, whose own
+// move handler would take the toolbar down again.
+void MenuButton::mouseMoveEvent(QMouseEvent *event)
+{
+    emit pointerMoved();
+    event->accept();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 
 // An invisible clickable area over a picture (the toolbar's buttons): shows
@@ -19,4 +20,21 @@ protected:
 
 private:
     bool pressed_ = false;
+};
+
+// The menu button in the corner: a picture that reports the pointer passing
+// over it and presses on it. It has no click command; resting on it is what
+// brings the toolbar up.
+class MenuButton : public QLabel {
+    Q_OBJECT
+public:
+    explicit MenuButton(QWidget *parent);
+
+signals:
+    void pointerMoved();
+    void pressed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 };
