@@ -1,0 +1,287 @@
+// The congratulation window on its own: what it reads, what it shows, how
+// it closes, and its looks.
+#include "main_window/frm_main.h"
+#include "platform/platform.h"
+#include "settings/settings_store.h"
+#include "support/test_support.h"
+#include "windows/frm_complete.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const QString Easy = QStringLiteral("آسان");
+const QString Normal = QStringLiteral("عادى");
+const QString Hard = QStringLiteral("دشوار");
+
+enum class CloseWay { Button, Enter, CloseBox };
+
+// Runs window modally; act runs inside its event loop once it is up.
+void runModal(FrmComplete &window, const std::function<void()> &act)
+{
+    QTimer::singleShot(0, &window, act);
+    window.exec();
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+}
+
+// Rows and columns of the pixels close to colour inside area.
+QRect spanOf(const QImage &image, QRgb colour, const QRect &area, int tolerance = 24)
+{
+    QRect span;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (distance(image.pixel(x, y), colour) <= tolerance)
+                span |= QRect(x, y, 1, 1);
+    return span;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CloseWay)
+
+class TestComplete : public QObject {
+    Q_OBJECT
+private slots:
+    void levelCaption_data();
+    void levelCaption();
+    void showsResultsAndStopsTheClock_data();
+    void showsResultsAndStopsTheClock();
+    void escapeDoesNotClose();
+    void windowAsDesigned();
+    void storedTransparency_data();
+    void storedTransparency();
+    void handCursorOverTheButton();
+    void backgroundPicture();
+};
+
+void TestComplete::levelCaption_data()
+{
+    QTest::addColumn<QString>("level"); // null: key absent
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Easy") << "Easy" << Easy;
+    QTest::newRow("Normal") << "Normal" << Normal;
+    QTest::newRow("Hard") << "Hard" << Hard;
+    QTest::newRow("normal, other case") << "normal" << Easy;
+    QTest::newRow("Hard with a blank") << "Hard " << Easy;
+    QTest::newRow("absent") << QString() << Easy;
+    QTest::newRow("empty") << "" << Easy;
+}
+
+void TestComplete::levelCaption()
+{
+    QFETCH(QString, level);
+    QFETCH(QString, caption);
+    TestEnvironment env;
+    if (!level.isNull())
+        WriteSetting(QString::fromLatin1(SettingKey::Level), level);
+    FrmMain frm;
+    FrmComplete window(frm);
+    QCOMPARE(window.lblLevel->text(), caption);
+}
+
+void TestComplete::showsResultsAndStopsTheClock_data()
+{
+    QTest::addColumn<CloseWay>("way");
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<QString>("moves");
+    QTest::newRow("button") << CloseWay::Button << "95" << "40";
+    QTest::newRow("Enter") << CloseWay::Enter << "157" << "1";
+    QTest::newRow("close box") << CloseWay::CloseBox << "0" << "12";
+}
+
+void TestComplete::showsResultsAndStopsTheClock()
+{
+    QFETCH(CloseWay, way);
+    QFETCH(QString, seconds);
+    QFETCH(QString, moves);
+    TestEnvironment env;
+    FrmMain frm;
+    frm.lblTimer.setText(seconds);
+    frm.txtClicks.setText(moves);
+    frm.Timer1.start();
+    FrmComplete window(frm);
+    // Nothing is read before the window shows.
+    QCOMPARE(window.lblTime->text(), QString());
+    QVERIFY(frm.Timer1.isActive());
+
+    QString time, clicks;
+    bool clockRunning = true;
+    bool modal = false;
+    runModal(window, [&] {
+        time = window.lblTime->text();
+        clicks = window.lblClicks->text();
+        clockRunning = frm.Timer1.isActive();
+        modal = QApplication::activeModalWidget() == &window;
+        // Changes after the window opened are not followed.
+        frm.lblTimer.setText(QStringLiteral("999"));
+        switch (way) {
+        case CloseWay::Button:
+            QTest::mouseClick(window.cmdExit, Qt::LeftButton);
+            break;
+        case CloseWay::Enter:
+            QTest::keyClick(&window, Qt::Key_Return);
+            break;
+        case CloseWay::CloseBox:
+            window.close();
+            break;
+        }
+    });
+
+    QCOMPARE(time, seconds + QStringLiteral(" Sec."));
+    QCOMPARE(clicks, moves);
+    QVERIFY(!clockRunning);
+    QVERIFY(modal);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.lblTime->text(), seconds + QStringLiteral(" Sec."));
+    QTest::qWait(20);
+    QVERIFY(!frm.Timer1.isActive());
+}
+
+void TestComplete::escapeDoesNotClose()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    FrmComplete window(frm);
+    bool openAfterEscape = false;
+    runModal(window, [&] {
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTest::qWait(10);
+        openAfterEscape = window.isVisible();
+        window.close();
+    });
+    QVERIFY(openAfterEscape);
+}
+
+void TestComplete::windowAsDesigned()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    FrmComplete window(frm);
+
+    QCOMPARE(window.windowTitle(), QStringLiteral("Congratulation!"));
+    QVERIFY(window.parentWidget() == nullptr);
+    QCOMPARE(window.windowIcon().cacheKey(), frm.windowIcon().cacheKey());
+    // A fixed frame with a close box only.
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window.minimumSize(), QSize(399, 365));
+    QCOMPARE(window.maximumSize(), QSize(399, 365));
+    QCOMPARE(window.geometry().center(), env.platform().screen.center());
+
+    struct Expected {
+        QWidget *control;
+        QRect place;
+        double points;
+    };
+    const QList<Expected> controls = {
+        {window.lblTime, QRect(104, 132, 125, 21), 12},
+        {window.lblClicks, QRect(88, 172, 142, 21), 12},
+        {window.lblLevel, QRect(88, 208, 142, 21), 12},
+        {window.cmdExit, QRect(11, 312, 377, 41), 9},
+    };
+    for (const Expected &e : controls) {
+        QCOMPARE(e.control->geometry(), e.place);
+        QCOMPARE(e.control->font().pointSizeF(), e.points);
+    }
+    for (QLabel *label : {window.lblTime, window.lblClicks, window.lblLevel}) {
+        QVERIFY(label->alignment().testFlag(Qt::AlignRight));
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0x40, 0x40, 0x40));
+        QVERIFY(!label->autoFillBackground());
+    }
+    QCOMPARE(window.cmdExit->text(), QStringLiteral("بـازگـشـت"));
+    QVERIFY(window.cmdExit->isDefault());
+}
+
+void TestComplete::storedTransparency_data()
+{
+    QTest::addColumn<QString>("trans");
+    QTest::addColumn<QString>("transValue");
+    QTest::addColumn<int>("alpha"); // -1: opaque, not layered
+    QTest::newRow("on, 180") << "1" << "180" << 180;
+    QTest::newRow("off") << "0" << "180" << -1;
+    QTest::newRow("never stored") << QString() << QString() << -1;
+    QTest::newRow("Trans unreadable") << "yes" << "180" << -1;
+    QTest::newRow("TransValue unreadable") << "1" << "half" << -1;
+    QTest::newRow("TransValue beyond 16 bits") << "1" << "99999" << -1;
+}
+
+void TestComplete::storedTransparency()
+{
+    QFETCH(QString, trans);
+    QFETCH(QString, transValue);
+    QFETCH(int, alpha);
+    TestEnvironment env;
+    if (!trans.isNull())
+        WriteSetting(QString::fromLatin1(SettingKey::Trans), trans);
+    if (!transValue.isNull())
+        WriteSetting(QString::fromLatin1(SettingKey::TransValue), transValue);
+    FrmMain frm;
+    FrmComplete window(frm);
+    QCOMPARE(env.platform().alphas.value(&window, -1), alpha);
+    QCOMPARE(bool(env.platform().styles.value(&window) & Platform::LayeredStyle), alpha >= 0);
+}
+
+void TestComplete::handCursorOverTheButton()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    FrmComplete window(frm);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), window.cmdExit->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window.cmdExit, &move);
+    QCOMPARE(env.platform().handCursorOn, QList<QWidget *>{window.cmdExit});
+    QTest::mousePress(window.cmdExit, Qt::LeftButton);
+    QCOMPARE(env.platform().handCursorOn.size(), 2);
+    QTest::mouseRelease(window.cmdExit, Qt::LeftButton);
+}
+
+void TestComplete::backgroundPicture()
+{
+    const QImage picture = QImage(QStringLiteral(":/complete-bg.png")).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(picture.size(), QSize(400, 400));
+    // The band: a gradient from top to bottom over a darker line.
+    QVERIFY(distance(picture.pixel(2, 0), qRgb(0xFE, 0xB8, 0x5C)) <= 6);
+    QVERIFY(distance(picture.pixel(2, 93), qRgb(0xFB, 0x9D, 0x24)) <= 6);
+    QCOMPARE(picture.pixel(2, 94), qRgb(0xDC, 0x78, 0x00));
+    QCOMPARE(picture.pixel(2, 95), qRgb(0xFB, 0xFB, 0xFB));
+    QCOMPARE(picture.pixel(399, 399), qRgb(0xFB, 0xFB, 0xFB));
+    // White letters in the band.
+    const QRect letters = spanOf(picture, qRgb(255, 255, 255), QRect(0, 0, 400, 94), 30);
+    QVERIFY2(qAbs(letters.left() - 36) <= 4 && qAbs(letters.right() - 364) <= 4 && qAbs(letters.top() - 26) <= 4
+                 && qAbs(letters.bottom() - 74) <= 4,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(letters.x()).arg(letters.y()).arg(letters.width())
+                            .arg(letters.height())));
+    // Three grey captions, colons lined up near column 247, none beyond 364.
+    const QList<QPair<int, int>> rows = {{133, 152}, {172, 192}, {211, 235}};
+    for (const auto &[top, bottom] : rows) {
+        const QRect caption = spanOf(picture, qRgb(0x66, 0x66, 0x66), QRect(0, top - 4, 400, bottom - top + 9), 60);
+        QVERIFY2(!caption.isEmpty() && qAbs(caption.left() - 247) <= 4 && caption.right() <= 366
+                     && qAbs(caption.top() - top) <= 5 && qAbs(caption.bottom() - bottom) <= 5,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(caption.x()).arg(caption.y()).arg(caption.width())
+                                .arg(caption.height())));
+    }
+
+    // The window shows it unscaled at its top-left corner.
+    TestEnvironment env;
+    FrmMain frm;
+    FrmComplete window(frm);
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.pixel(2, 94), picture.pixel(2, 94));
+    QCOMPARE(shown.pixel(300, 50), picture.pixel(300, 50));
+    QCOMPARE(shown.pixel(398, 364), picture.pixel(398, 364));
+}
+
+QTEST_MAIN(TestComplete)
+#include "tst_complete.moc"
