@@ -1,13 +1,221 @@
 #include "windows/frm_priview.h"
 
+#include "board/twips.h"
 #include "main_window/frm_main.h"
+#include "platform/platform.h"
+#include "settings/settings_store.h"
+#include "window_effects/window_effects.h"
 
-FrmPriview::FrmPriview(FrmMain &main) : QWidget(nullptr), main_(main)
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The opacity the preview takes when it loads with transparency on; every
+// activation then applies the stored value.
+constexpr qint16 LoadOpacity = 230;
+
+// Far beyond any screen, yet safely inside int: a stored place edited by
+// hand to an absurd number still converts to a defined position.
+constexpr double PlaceLimitPixels = 10'000'000;
+
+int placeInPixels(float placeTwips)
+{
+    return int(std::lround(std::clamp(twips::toPixelsF(placeTwips), -PlaceLimitPixels, PlaceLimitPixels)));
+}
+
+QString placeText(int pixels)
+{
+    return QString::number(qint64(pixels) * twips::PerPixel);
+}
+
+} // namespace
+
+ThumbImage::ThumbImage(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ThumbImage::setPicture(const QImage &picture)
+{
+    // Stretching starts from a copy no larger than the screen: a photograph
+    // of many megapixels would otherwise be rescaled in full at every
+    // resize of the window, and nothing larger than the screen can show.
+    const QSize bounds = platform().screenGeometry().size() * devicePixelRatioF();
+    if (picture.cacheKey() == sourceKey_ && bounds == sourceBounds_ && !picture_.isNull())
+        return;
+    sourceKey_ = picture.cacheKey();
+    sourceBounds_ = bounds;
+    const QSize reduced(std::min(picture.width(), std::max(1, bounds.width())),
+                        std::min(picture.height(), std::max(1, bounds.height())));
+    picture_ = reduced == picture.size()
+        ? picture
+        : picture.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    stretched_ = QPixmap();
+    update();
+}
+
+void ThumbImage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (picture_.isNull()) {
+        p.fillRect(rect(), Qt::black);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize target = size() * ratio;
+    if (stretched_.size() != target && !target.isEmpty()) {
+        stretched_ = QPixmap::fromImage(picture_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        stretched_.setDevicePixelRatio(ratio);
+    }
+    p.drawPixmap(0, 0, stretched_);
+}
+
+void ThumbImage::mousePressEvent(QMouseEvent *event)
+{
+    emit pressed();
+    event->accept();
+}
+
+void ThumbImage::mouseMoveEvent(QMouseEvent *event)
+{
+    emit pointerMoved(event->buttons());
+    event->accept();
+}
+
+void ThumbImage::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A double-click is a left-button gesture; other buttons only press.
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
+    else
+        emit pressed();
+    event->accept();
+}
+
+FrmPriview::FrmPriview(FrmMain &main)
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      main_(main)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Preview"));
+
+    ImgThumb = new ThumbImage(this);
+    ImgThumb->move(0, 0);
+    ImgThumb->setToolTip(QStringLiteral("Double Click to Close"));
+    connect(ImgThumb, &ThumbImage::pressed, this, &FrmPriview::ImgThumb_MouseDown);
+    connect(ImgThumb, &ThumbImage::pointerMoved, this, &FrmPriview::ImgThumb_MouseMove);
+    connect(ImgThumb, &ThumbImage::doubleClicked, this, &QWidget::close);
+
+    LoadImage();
+    // An unreadable "Trans" counts as on, as at every activation.
+    double trans = 0;
+    if (!SettingIsNumber(ReadSetting(QString::fromLatin1(SettingKey::Trans)), &trans) || trans == 1)
+        SetTransparency(this, LoadOpacity);
+    restoreStoredPlace();
 }
 
 void FrmPriview::LoadImage()
 {
+    SetTopMost(this);
+    const float thumbWidth = main_.board.picMainWidth() / 3.0f;
+    const float thumbHeight = main_.board.picMainHeight() / 3.0f;
+    ImgThumb->setPicture(main_.board.picMainPicture());
+    ImgThumb->resize(twips::toPixels(thumbWidth), twips::toPixels(thumbHeight));
+
+    // Both edges come from the picture at once: setting the height first
+    // would let the resize step hand the picture the window's old width.
+    // The size asked for is the outer one, frame and caption included; Qt
+    // sizes the inner area, so the frame is taken off. It is known once the
+    // window system has framed the window (zero before the first show, and
+    // without a frame offscreen); the activation that follows every show
+    // runs this again with the real frame.
+    const QSize outer(ImgThumb->width(), ImgThumb->height());
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize((outer - frame).expandedTo(QSize(1, 1)));
+}
+
+bool FrmPriview::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Form_Activate();
+    return QWidget::event(event);
+}
+
+void FrmPriview::showEvent(QShowEvent *event)
+{
+    // A shown preview becomes the active window, also where no window
+    // manager hands out activation (the activation steps depend on it).
+    QWidget::showEvent(event);
+    activateWindow();
+}
+
+void FrmPriview::Form_Activate()
+{
+    LoadImage();
+    const StoredTransparency stored = ReadStoredTransparency();
+    if ((!stored.transKnown || stored.transOn) && stored.valueKnown)
+        SetTransparency(this, stored.value);
+    restoreStoredPlace();
+}
+
+void FrmPriview::restoreStoredPlace()
+{
+    float top = 0;
+    if (SettingToSingle(ReadSetting(QString::fromLatin1(SettingKey::Top)), &top))
+        move(x(), placeInPixels(top));
+    float left = 0;
+    if (SettingToSingle(ReadSetting(QString::fromLatin1(SettingKey::Left)), &left))
+        move(placeInPixels(left), y());
+}
+
+void FrmPriview::storePlace()
+{
+    WriteSetting(QString::fromLatin1(SettingKey::Top), placeText(y()));
+    WriteSetting(QString::fromLatin1(SettingKey::Left), placeText(x()));
+}
+
+void FrmPriview::resizeEvent(QResizeEvent *event)
+{
+    // The picture covers the outer size: the frame and caption cut it off
+    // at the right and the bottom.
+    const QSize outer = frameGeometry().size();
+    ImgThumb->resize(ImgThumb->width(), outer.height());
+    ImgThumb->resize(outer.width(), ImgThumb->height());
+    QWidget::resizeEvent(event);
+}
+
+void FrmPriview::moveEvent(QMoveEvent *event)
+{
+    // The window system's move returns at once and the drag goes on without
+    // pointer events over the picture; keep the store in step with it.
+    if (dragging_)
+        storePlace();
+    QWidget::moveEvent(event);
+}
+
+void FrmPriview::closeEvent(QCloseEvent *event)
+{
+    main_.lblThumbMode.setText(QStringLiteral("0"));
+    event->accept();
+}
+
+void FrmPriview::ImgThumb_MouseDown()
+{
+    setCursor(Qt::SizeAllCursor);
+}
+
+void FrmPriview::ImgThumb_MouseMove(Qt::MouseButtons buttons)
+{
+    dragging_ = buttons == Qt::LeftButton;
+    if (dragging_)
+        platform().startSystemMove(this);
+    storePlace();
+    if (cursor().shape() != Qt::ArrowCursor)
+        unsetCursor();
 }
