@@ -7,7 +7,7 @@ want="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev"
 case "${1:-run}" in
   run)   want="$want xdg-utils" ;;
   test)  want="$want" ;;
-  bench) want="$want libjpeg-turbo-progs" ;;
+  bench) want="$want libjpeg-turbo-progs xvfb" ;;
 esac
 
 missing=""

@@ -1,0 +1,87 @@
+// Linked into a program next to its own main(): reports how long after the
+// process started its main window was first painted, and the peak memory
+// of the process then and once start-up has settled, then ends the process.
+//
+// The time origin is TILVANE_PROBE_T0_NS (CLOCK_REALTIME nanoseconds, taken
+// by the launcher just before it starts the program), so the loader, the
+// libraries' constructors and main() all count; without it the probe stays
+// out of the way and the program runs as usual. TILVANE_PROBE_WINDOW names
+// the class of the window to wait for (any top-level window when unset);
+// TILVANE_PROBE_SETTLE_MS is how long start-up is given after that paint.
+#include "proc_status.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+class FirstPaintProbe : public QObject {
+public:
+    explicit FirstPaintProbe(QObject *parent) : QObject(parent)
+    {
+        startNs_ = qgetenv("TILVANE_PROBE_T0_NS").toLongLong();
+        windowClass_ = qgetenv("TILVANE_PROBE_WINDOW");
+        bool ok = false;
+        settleMs_ = qEnvironmentVariableIntValue("TILVANE_PROBE_SETTLE_MS", &ok);
+        if (!ok)
+            settleMs_ = 1000;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!seen_ && event->type() == QEvent::Paint) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && widget->isWindow()
+                && (windowClass_.isEmpty() || widget->inherits(windowClass_.constData()))) {
+                seen_ = true;
+                // The paint event arrives before the window's frame is drawn
+                // and handed to the window system; a zero timer fires once
+                // that whole update has been delivered.
+                QTimer::singleShot(0, this, [this] { painted(); });
+            }
+        }
+        return false;
+    }
+
+private:
+    void painted()
+    {
+        paintedNs_ = RealtimeNs();
+        hwmAtPaintKb_ = ProcStatusKb("VmHWM");
+        QTimer::singleShot(settleMs_, this, [this] { report(); });
+    }
+
+    void report()
+    {
+        std::printf("first_paint_ms=%.3f\nhwm_paint_kb=%ld\nhwm_settled_kb=%ld\n",
+                    double(paintedNs_ - startNs_) / 1e6, hwmAtPaintKb_, ProcStatusKb("VmHWM"));
+        std::fflush(stdout);
+        // Leave without the program's own shutdown: nothing it would store
+        // or clean up belongs to the measurement.
+        _exit(0);
+    }
+
+    qint64 startNs_ = 0;
+    qint64 paintedNs_ = 0;
+    long hwmAtPaintKb_ = -1;
+    QByteArray windowClass_;
+    int settleMs_ = 1000;
+    bool seen_ = false;
+};
+
+void installFirstPaintProbe()
+{
+    if (qEnvironmentVariableIsEmpty("TILVANE_PROBE_T0_NS"))
+        return;
+    QCoreApplication::instance()->installEventFilter(new FirstPaintProbe(QCoreApplication::instance()));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installFirstPaintProbe)

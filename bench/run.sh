@@ -1,0 +1,243 @@
+#!/bin/sh
+# Builds an optimised Tilvane in its own folder, measures every figure at
+# least five times on a 1920 x 1080 Xvfb screen, each next to its reference
+# measured in the same run, and prints one table of medians, ratios and
+# targets. Ratios, not absolute times, are the targets: the machine is
+# shared and noisy.
+#
+# Environment: BENCH_RUNS (runs per figure, at least 5), BENCH_BUILD (build
+# folder, build-bench), BENCH_DISPLAY (an X display number for the Xvfb
+# server, e.g. :76; a free one is picked otherwise), JOBS.
+set -eu
+
+cd "$(dirname "$0")/.."
+BUILD=${BENCH_BUILD:-build-bench}
+RUNS=${BENCH_RUNS:-5}
+[ "$RUNS" -ge 5 ] 2>/dev/null || RUNS=5
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+IDLE_SECONDS=20
+WRITE_MOVES=10000
+WRITE_BUDGET_MS=5000
+
+say() { echo "bench: $*" >&2; }
+
+say "building an optimised build in $BUILD"
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target tilvane tilvane_first_paint \
+    tilvane_minimal_reference tilvane_bench tilvane_bench_pictures >/dev/null
+GAME=$BUILD/tilvane
+PROBED_GAME=$BUILD/bench/tilvane_first_paint
+MINIMAL=$BUILD/bench/tilvane_minimal_reference
+BENCH=$BUILD/bench/tilvane_bench
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tilvane-bench.XXXXXX")
+xvfb_pid=""
+idle_pids=""
+cleanup() {
+    for pid in $idle_pids $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The large pictures are drawn here, never committed; kept between runs.
+pictures=$BUILD/bench-pictures
+JPEG=$pictures/large.jpg
+BMP=$pictures/large.bmp
+if [ ! -s "$JPEG" ] || [ ! -s "$BMP" ] || [ -n "$(find bench/make_bench_pictures.cpp -newer "$JPEG")" ]; then
+    say "drawing the 6000 x 4000 test pictures"
+    mkdir -p "$pictures"
+    "$BUILD/bench/tilvane_bench_pictures" assets/photo.jpg "$JPEG" "$BMP"
+fi
+
+# A screen of the size every figure is taken at, shared by nobody else.
+say "starting Xvfb at 1920 x 1080"
+if [ -n "${BENCH_DISPLAY:-}" ]; then
+    Xvfb "$BENCH_DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    display=$BENCH_DISPLAY
+    tries=0
+    while [ ! -S "/tmp/.X11-unix/X${display#:}" ] && [ $tries -lt 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+else
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    tries=0
+    while [ ! -s "$work/display" ] && [ $tries -lt 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    display=":$(head -n 1 "$work/display")"
+fi
+kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; say "Xvfb did not start"; exit 1; }
+
+export DISPLAY="$display"
+export QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset TILVANE_PROBE_T0_NS TILVANE_PROBE_WINDOW TILVANE_PROBE_SETTLE_MS
+# A player who has started this version before: no web page, no first-run
+# writes, the built-in picture.
+"$BENCH" seed
+
+results=$work/results
+: >"$results"
+
+# Start-up to the first painted frame, and peak memory once started, both
+# programs launched the same way, alternating which goes first.
+probe() { # prefix window-class program
+    TILVANE_PROBE_WINDOW=$2 TILVANE_PROBE_T0_NS=$(date +%s%N) "$3" 2>>"$work/stderr" |
+        sed "s/^/$1_/" >>"$results"
+}
+say "start-up and memory, $RUNS runs"
+run=1
+while [ $run -le "$RUNS" ]; do
+    if [ $((run % 2)) -eq 1 ]; then
+        probe game FrmMain "$PROBED_GAME"
+        probe minimal QLabel "$MINIMAL"
+    else
+        probe minimal QLabel "$MINIMAL"
+        probe game FrmMain "$PROBED_GAME"
+    fi
+    run=$((run + 1))
+done
+
+say "open, $RUNS runs"
+"$BENCH" open "$JPEG" "$BMP" "$RUNS" 2>>"$work/stderr" >>"$results"
+
+say "shuffle, $RUNS runs"
+"$BENCH" shuffle "$JPEG" "$RUNS" 2>>"$work/stderr" >>"$results"
+
+say "memory after open, $RUNS runs"
+run=1
+while [ $run -le "$RUNS" ]; do
+    "$BENCH" memory "$JPEG" 2>>"$work/stderr" >>"$results"
+    run=$((run + 1))
+done
+
+say "settings writes at pointer moves, $RUNS runs"
+"$BENCH" writes "$WRITE_MOVES" "$RUNS" "$WRITE_BUDGET_MS" 2>>"$work/stderr" >>"$results"
+
+# Idle: processor time of the whole process and voluntary context switches
+# (each one a sleep that ended in a wake-up) summed over all its threads.
+# The game and the minimal program idle side by side, on the same screen.
+clock_ticks=$(getconf CLK_TCK)
+cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'; }
+stop() {
+    kill "$1" 2>/dev/null || true
+    tries=0
+    while kill -0 "$1" 2>/dev/null && [ $tries -lt 50 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    kill -9 "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+say "idle for ${IDLE_SECONDS} s, $RUNS runs"
+run=1
+while [ $run -le "$RUNS" ]; do
+    "$GAME" 2>>"$work/stderr" &
+    game_pid=$!
+    "$MINIMAL" 2>>"$work/stderr" &
+    minimal_pid=$!
+    idle_pids="$game_pid $minimal_pid"
+    sleep 3
+    for pid in $game_pid $minimal_pid; do
+        kill -0 "$pid" 2>/dev/null || { cat "$work/stderr" >&2; say "a program ended before idling"; exit 1; }
+    done
+    g_cpu=$(cpu_ticks $game_pid); g_wake=$(wakeups $game_pid)
+    m_cpu=$(cpu_ticks $minimal_pid); m_wake=$(wakeups $minimal_pid)
+    sleep "$IDLE_SECONDS"
+    g_cpu2=$(cpu_ticks $game_pid); g_wake2=$(wakeups $game_pid)
+    m_cpu2=$(cpu_ticks $minimal_pid); m_wake2=$(wakeups $minimal_pid)
+    awk -v t="$clock_ticks" -v s="$IDLE_SECONDS" \
+        -v gc=$((g_cpu2 - g_cpu)) -v gw=$((g_wake2 - g_wake)) \
+        -v mc=$((m_cpu2 - m_cpu)) -v mw=$((m_wake2 - m_wake)) 'BEGIN {
+            printf "idle_game_cpu_pct=%.4f\nidle_game_wakeups=%d\n", 100 * gc / t / s, gw
+            printf "idle_minimal_cpu_pct=%.4f\nidle_minimal_wakeups=%d\n", 100 * mc / t / s, mw
+        }' >>"$results"
+    stop $game_pid
+    stop $minimal_pid
+    idle_pids=""
+    run=$((run + 1))
+done
+
+# The table. A figure whose runs are missing shows as "n/a" and fails.
+median() {
+    grep "^$1=" "$results" | cut -d= -f2 | sort -g |
+        awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+count() { grep -c "^$1=" "$results" || true; }
+
+table=$work/table
+: >"$table"
+# row figure unit value reference-name reference comparison limit target-text
+row() {
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" >>"$table"
+}
+kb_to_mb() {
+    if [ "$1" = n/a ]; then echo n/a; else awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; fi
+}
+
+row "start-up to first painted frame" ms "$(median game_first_paint_ms)" \
+    "minimal program" "$(median minimal_first_paint_ms)" ratio 1.3 "ratio <= 1.3"
+row "peak memory after start-up" MB "$(kb_to_mb "$(median game_hwm_settled_kb)")" \
+    "minimal program" "$(kb_to_mb "$(median minimal_hwm_settled_kb)")" ratio 1.6 "ratio <= 1.6"
+row "open 24 MP JPEG (OpenImage + layout)" ms "$(median open_jpeg_ms)" \
+    "full-size QImageReader decode" "$(median decode_jpeg_ms)" ratio 0.5 "ratio <= 0.5"
+row "shuffle, 24 MP picture" ms "$(median shuffle_large_ms)" \
+    "shuffle, built-in picture" "$(median shuffle_builtin_ms)" ratio 1.5 "ratio <= 1.5"
+row "peak memory after opening 24 MP JPEG" MB "$(kb_to_mb "$(median hwm_opened_kb)")" \
+    "after start-up, built-in" "$(kb_to_mb "$(median hwm_started_kb)")" ratio 1.5 "ratio <= 1.5"
+row "idle ${IDLE_SECONDS} s: processor" "% core" "$(median idle_game_cpu_pct)" \
+    "minimal program" "$(median idle_minimal_cpu_pct)" below 0.5 "< 0.5 % of a core"
+row "idle ${IDLE_SECONDS} s: wake-ups" count "$(median idle_game_wakeups)" \
+    "minimal program" "$(median idle_minimal_wakeups)" atmost 30 "<= 30"
+row "$WRITE_MOVES Top/Left writes at pointer moves" ms "$(median moves_writes_ms)" \
+    "same moves, no writes" "$(median moves_ms)" ratio 1.5 "ratio <= 1.5"
+row "(info) open 24 MP BMP (OpenImage + layout)" ms "$(median open_bmp_ms)" \
+    "full-size QImageReader decode" "$(median decode_bmp_ms)" info 0 "none"
+
+echo
+echo "Tilvane benchmarks: medians of $RUNS runs, 1920 x 1080 screen, $(date '+%Y-%m-%d %H:%M')"
+awk -F '\t' '
+    function num(x) { return x ~ /^-?[0-9.]+(e[-+]?[0-9]+)?$/ }
+    {
+        figure = $1; unit = $2; value = $3; refname = $4; ref = $5; kind = $6; limit = $7; target = $8
+        ratio = "-"
+        if (num(value) && num(ref) && ref + 0 > 0) ratio = sprintf("%.2f", value / ref)
+        if (kind == "ratio") ok = (ratio != "-" && ratio + 0 <= limit + 0)
+        else if (kind == "below") ok = (num(value) && value + 0 < limit + 0)
+        else if (kind == "atmost") ok = (num(value) && value + 0 <= limit + 0)
+        if (kind == "info") result = "info"
+        else { result = ok ? "PASS" : "FAIL"; targets++; if (ok) met++ }
+        if (num(value)) value = sprintf("%.2f", value)
+        if (num(ref)) ref = sprintf("%.2f", ref)
+        line[NR] = sprintf("| %-42s | %-7s | %10s | %-30s | %10s | %8s | %-18s | %-6s |",
+                           figure, unit, value, refname, ref, ratio, target, result)
+    }
+    END {
+        printf "| %-42s | %-7s | %10s | %-30s | %10s | %8s | %-18s | %-6s |\n",
+               "Figure", "unit", "median", "reference (same run)", "median", "ratio", "target", "result"
+        printf "|%s|%s|%s|%s|%s|%s|%s|%s|\n", "--------------------------------------------",
+               "---------", "------------", "--------------------------------", "------------",
+               "----------", "--------------------", "--------"
+        for (i = 1; i <= NR; i++) print line[i]
+        printf "\n%d of %d targets met.\n", met, targets
+    }' "$table"
+
+made=$(median moves_writes_made)
+if [ "$made" != n/a ] && awk -v m="$made" -v n="$WRITE_MOVES" 'BEGIN { exit !(m < n) }'; then
+    printf 'The writes ran out of their %s ms budget after %.0f moves (median); their time is scaled up to %s moves.\n' \
+        "$WRITE_BUDGET_MS" "$made" "$WRITE_MOVES"
+fi
+if [ -s "$work/stderr" ]; then
+    grep -v -e 'XDG_RUNTIME_DIR' -e '^$' "$work/stderr" | sort | uniq -c | sed 's/^/bench stderr: /' >&2 || true
+fi

@@ -1,0 +1,304 @@
+// The figures that are measured inside one game process, each next to its
+// reference measured in the same process. Prints one "name=value" line per
+// measurement; bench/run.sh takes the medians.
+//
+//   tilvane_bench seed                      first-run settings, so no page opens
+//   tilvane_bench open <jpeg> <bmp> <runs>  open + layout against a plain decode
+//   tilvane_bench shuffle <jpeg> <runs>     shuffle with the built-in and the large picture
+//   tilvane_bench memory <jpeg>             peak memory after start-up and after open
+//   tilvane_bench writes <moves> <runs> <budget ms>
+//                                           "Top"/"Left" writes at each pointer move
+//
+// Runs against the real window system (run.sh gives it a 1920 x 1080 Xvfb
+// screen) and the real settings store under $XDG_CONFIG_HOME.
+#include "proc_status.h"
+
+#include "main_window/frm_main.h"
+#include "main_window/mod_main.h"
+#include "platform/qt_platform.h"
+#include "settings/settings_store.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QQueue>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// The real platform, except that the open dialog answers from a queue and
+// nothing ends the process or leaves it (no browser, no message box).
+class BenchPlatform : public QtPlatform {
+public:
+    std::optional<QString> openFileName(QWidget *, const QString &, const QString &,
+                                        const QString &) override
+    {
+        if (answers.isEmpty())
+            return std::nullopt;
+        return answers.dequeue();
+    }
+    void openUrl(const QString &) override {}
+    void showMessage(QWidget *, const QString &title, const QString &text) override
+    {
+        std::fprintf(stderr, "message: %s: %s\n", qPrintable(title), qPrintable(text));
+    }
+    void endProcess() override {}
+
+    QQueue<QString> answers;
+};
+
+BenchPlatform *benchPlatform = nullptr;
+
+void print(const char *name, double value)
+{
+    std::printf("%s=%.4f\n", name, value);
+    std::fflush(stdout);
+}
+
+double millisecondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void runEventLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Everything the window system and the widgets have queued, paints included.
+void deliverPending()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// The game as main() starts it, shown, painted and settled.
+void startGame(FrmMain &frm)
+{
+    frm.startUp();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(frm.windowHandle() && frm.windowHandle()->isExposed()) && waited.elapsed() < 10000)
+        runEventLoopFor(10);
+    runEventLoopFor(500);
+}
+
+void openPicture(FrmMain &frm, const QString &path)
+{
+    benchPlatform->answers.enqueue(path);
+    OpenImage(frm);
+    frm.CenterBoard();
+}
+
+QImage decodeFullSize(const QString &path)
+{
+    QImageReader reader(path);
+    return reader.read();
+}
+
+int seedSettings()
+{
+    using namespace SettingKey;
+    WriteSetting(QString::fromLatin1(FrmMain::VersionText), QStringLiteral("1"));
+    WriteSetting(QString::fromLatin1(Installed), QStringLiteral("1"));
+    WriteSetting(QString::fromLatin1(Trans), QStringLiteral("0"));
+    WriteSetting(QString::fromLatin1(TransValue), QStringLiteral("255"));
+    WriteSetting(QString::fromLatin1(PlaySound), QStringLiteral("1"));
+    FlushSettings();
+    return 0;
+}
+
+// The player's open command (the layout included) against the plain decode
+// of the same file at full size, alternated, after one unmeasured round.
+int measureOpen(const QString &jpeg, const QString &bmp, int runs)
+{
+    FrmMain frm;
+    startGame(frm);
+    struct Case {
+        const QString &path;
+        const char *openName;
+        const char *decodeName;
+    };
+    for (const Case &c : {Case{jpeg, "open_jpeg_ms", "decode_jpeg_ms"},
+                          Case{bmp, "open_bmp_ms", "decode_bmp_ms"}}) {
+        for (int run = -1; run < runs; ++run) {
+            QImage decoded;
+            const double decode = millisecondsOf([&] { decoded = decodeFullSize(c.path); });
+            if (decoded.isNull()) {
+                std::fprintf(stderr, "cannot decode %s\n", qPrintable(c.path));
+                return 1;
+            }
+            decoded = QImage();
+            const double opened = millisecondsOf([&] { openPicture(frm, c.path); });
+            deliverPending();
+            if (run >= 0) {
+                print(c.decodeName, decode);
+                print(c.openName, opened);
+            }
+        }
+    }
+    return 0;
+}
+
+// One shuffle, until its frame has been painted.
+double timedShuffle(FrmMain &frm)
+{
+    const double ms = millisecondsOf([&] {
+        frm.imgRandom_Click();
+        deliverPending();
+    });
+    runEventLoopFor(20);
+    return ms;
+}
+
+int measureShuffle(const QString &jpeg, int runs)
+{
+    FrmMain frm;
+    startGame(frm);
+    for (int run = 0; run < runs; ++run)
+        print("shuffle_builtin_ms", timedShuffle(frm));
+    openPicture(frm, jpeg);
+    frm.PaintBackground();
+    deliverPending();
+    runEventLoopFor(100);
+    for (int run = 0; run < runs; ++run)
+        print("shuffle_large_ms", timedShuffle(frm));
+    return 0;
+}
+
+int measureMemory(const QString &jpeg)
+{
+    FrmMain frm;
+    startGame(frm);
+    print("hwm_started_kb", ProcStatusKb("VmHWM"));
+    benchPlatform->answers.enqueue(jpeg);
+    frm.imgOpen_Click();
+    deliverPending();
+    runEventLoopFor(500);
+    print("hwm_opened_kb", ProcStatusKb("VmHWM"));
+    return 0;
+}
+
+// Stands for the preview's picture: at every pointer move over it the
+// window's place is stored, as a drag does, or not at all for the reference.
+class DragSurface : public QWidget {
+public:
+    bool writes = false;
+    int moves = 0;
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        ++moves;
+        if (writes) {
+            // The window follows the pointer, so the place differs each time.
+            const QPoint place = event->globalPosition().toPoint();
+            WriteSetting(QString::fromLatin1(SettingKey::Top), QString::number(place.y() * 15));
+            WriteSetting(QString::fromLatin1(SettingKey::Left), QString::number(place.x() * 15));
+        }
+        QWidget::mouseMoveEvent(event);
+    }
+};
+
+// A store that writes the file at every move makes a full round take
+// minutes; a round that runs out of its time budget stops there and its
+// time is scaled up to the full count of moves ("..._moves" tells how many
+// were made).
+int measureWrites(int moveCount, int runs, int budgetMs)
+{
+    DragSurface surface;
+    surface.setMouseTracking(true);
+    surface.setGeometry(100, 100, 267, 200);
+    surface.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(surface.windowHandle() && surface.windowHandle()->isExposed()) && waited.elapsed() < 10000)
+        runEventLoopFor(10);
+    runEventLoopFor(200);
+
+    // Each move is its own event followed by a turn of the event loop, as
+    // moves that arrive some milliseconds apart are.
+    struct Round {
+        double ms;
+        int moves;
+    };
+    auto drag = [&](bool withWrites, int count) {
+        surface.writes = withWrites;
+        surface.moves = 0;
+        QElapsedTimer timer;
+        timer.start();
+        int made = 0;
+        while (made < count && timer.elapsed() < budgetMs) {
+            const QPointF local(10 + made % 240, 10 + (made / 240) % 180);
+            QCoreApplication::postEvent(
+                &surface, new QMouseEvent(QEvent::MouseMove, local, surface.mapToGlobal(local),
+                                          Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+            QCoreApplication::processEvents();
+            ++made;
+        }
+        FlushSettings();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (surface.moves != made)
+            std::fprintf(stderr, "only %d of %d pointer moves arrived\n", surface.moves, made);
+        return Round{ms * count / made, made};
+    };
+    // One short unmeasured round first.
+    drag(false, qMin(moveCount, 200));
+    drag(true, qMin(moveCount, 200));
+    for (int run = 0; run < runs; ++run) {
+        const Round without = drag(false, moveCount);
+        const Round with = drag(true, moveCount);
+        if (surface.moves != with.moves)
+            return 1;
+        print("moves_ms", without.ms);
+        print("moves_made", without.moves);
+        print("moves_writes_ms", with.ms);
+        print("moves_writes_made", with.moves);
+    }
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: tilvane_bench seed | open <jpeg> <bmp> <runs> | shuffle <jpeg> <runs>"
+                 " | memory <jpeg> | writes <moves> <runs> <budget ms>\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tilvane"));
+    QApplication::setOrganizationName(QStringLiteral("Tilvane"));
+    QApplication::setApplicationVersion(QString::fromLatin1(FrmMain::VersionText));
+    benchPlatform = new BenchPlatform;
+    installPlatform(std::unique_ptr<Platform>(benchPlatform));
+
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QString mode = args.value(0);
+    if (mode == QLatin1String("seed") && args.size() == 1)
+        return seedSettings();
+    if (mode == QLatin1String("open") && args.size() == 4)
+        return measureOpen(args[1], args[2], args[3].toInt());
+    if (mode == QLatin1String("shuffle") && args.size() == 3)
+        return measureShuffle(args[1], args[2].toInt());
+    if (mode == QLatin1String("memory") && args.size() == 2)
+        return measureMemory(args[1]);
+    if (mode == QLatin1String("writes") && args.size() == 4)
+        return measureWrites(args[1].toInt(), args[2].toInt(), args[3].toInt());
+    return usage();
+}
