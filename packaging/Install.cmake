@@ -76,8 +76,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies come from dpkg-shlibdeps; Qt's X11 platform plugin and
 # the JPEG, GIF and ICO readers are in libqt6gui6, which that pulls in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# xdg-open opens the web page; the Wayland plugin lets the game run natively
-# where no X server is reachable.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
+# xdg-open opens the web page. The Wayland plugin is only needed where no X
+# server is reachable, and it brings Qt Quick along, so it is merely suggested.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 
 include(CPack)
