@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QImage filled(QSize size, QRgb colour = qRgb(30, 160, 90))
@@ -62,6 +64,7 @@ private slots:
     void storedPlace();
     void pointerOverThePicture_data();
     void pointerOverThePicture();
+    void restingPointerLeavesTheFileAlone();
     void draggedPlaceIsKeptAcrossRuns();
     void closing_data();
     void closing();
@@ -214,6 +217,31 @@ void TestPreview::pointerOverThePicture()
     QCOMPARE(stored(env, QStringLiteral("Top")), QStringLiteral("1050"));
     QCOMPARE(stored(env, QStringLiteral("Left")), QStringLiteral("2100"));
     QCOMPARE(preview->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestPreview::restingPointerLeavesTheFileAlone()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    frm.startUp();
+    showPreview(frm);
+    FrmPriview *preview = frm.Priview();
+    preview->move(140, 70);
+    FlushSettings();
+    // The file is replaced whole at every rewrite: count the files it was.
+    auto fileIdentity = [&env] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(env.settingsFile()).constData(), &status) == 0 ? status.st_ino : 0;
+    };
+    QSet<ino_t> files{fileIdentity()};
+    for (int i = 0; i < 40; ++i) {
+        sendMove(preview->ImgThumb, Qt::NoButton, QPoint(10 + i, 10));
+        QCoreApplication::processEvents();
+        files << fileIdentity();
+    }
+    // Once for the new place, then never again while nothing moves.
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(stored(env, QStringLiteral("Top")), QStringLiteral("1050"));
 }
 
 void TestPreview::draggedPlaceIsKeptAcrossRuns()

@@ -23,6 +23,10 @@ constexpr qint16 LoadOpacity = 230;
 // hand to an absurd number still converts to a defined position.
 constexpr double PlaceLimitPixels = 10'000'000;
 
+// How long the window must stand still during a drag before its place is
+// stored: one write per pause, not one per step of the move.
+constexpr int PlaceSettleMs = 250;
+
 int placeInPixels(float placeTwips)
 {
     return int(std::lround(std::clamp(twips::toPixelsF(placeTwips), -PlaceLimitPixels, PlaceLimitPixels)));
@@ -31,6 +35,16 @@ int placeInPixels(float placeTwips)
 QString placeText(int pixels)
 {
     return QString::number(qint64(pixels) * twips::PerPixel);
+}
+
+// Leaves a setting alone when it already holds the text. The store ends up
+// the same, but a pointer resting over the picture no longer rewrites the
+// settings file at every movement event.
+void writeChanged(const char *key, const QString &text)
+{
+    const QString name = QString::fromLatin1(key);
+    if (ReadSetting(name) != text)
+        WriteSetting(name, text);
 }
 
 } // namespace
@@ -111,6 +125,9 @@ FrmPriview::FrmPriview(FrmMain &main)
     connect(ImgThumb, &ThumbImage::pressed, this, &FrmPriview::ImgThumb_MouseDown);
     connect(ImgThumb, &ThumbImage::pointerMoved, this, &FrmPriview::ImgThumb_MouseMove);
     connect(ImgThumb, &ThumbImage::doubleClicked, this, &QWidget::close);
+    placeSettled_.setSingleShot(true);
+    placeSettled_.setInterval(PlaceSettleMs);
+    connect(&placeSettled_, &QTimer::timeout, this, &FrmPriview::storePlace);
 
     LoadImage();
     // An unreadable "Trans" counts as on, as at every activation.
@@ -118,6 +135,11 @@ FrmPriview::FrmPriview(FrmMain &main)
     if (!SettingIsNumber(ReadSetting(QString::fromLatin1(SettingKey::Trans)), &trans) || trans == 1)
         SetTransparency(this, LoadOpacity);
     restoreStoredPlace();
+}
+
+FrmPriview::~FrmPriview()
+{
+    storePendingPlace();
 }
 
 void FrmPriview::LoadImage()
@@ -176,8 +198,15 @@ void FrmPriview::restoreStoredPlace()
 
 void FrmPriview::storePlace()
 {
-    WriteSetting(QString::fromLatin1(SettingKey::Top), placeText(y()));
-    WriteSetting(QString::fromLatin1(SettingKey::Left), placeText(x()));
+    placeSettled_.stop();
+    writeChanged(SettingKey::Top, placeText(y()));
+    writeChanged(SettingKey::Left, placeText(x()));
+}
+
+void FrmPriview::storePendingPlace()
+{
+    if (placeSettled_.isActive())
+        storePlace();
 }
 
 void FrmPriview::resizeEvent(QResizeEvent *event)
@@ -195,12 +224,13 @@ void FrmPriview::moveEvent(QMoveEvent *event)
     // The window system's move returns at once and the drag goes on without
     // pointer events over the picture; keep the store in step with it.
     if (dragging_)
-        storePlace();
+        placeSettled_.start();
     QWidget::moveEvent(event);
 }
 
 void FrmPriview::closeEvent(QCloseEvent *event)
 {
+    storePendingPlace();
     main_.lblThumbMode.setText(QStringLiteral("0"));
     event->accept();
 }

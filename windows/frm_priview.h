@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 class FrmMain;
@@ -42,6 +43,7 @@ class FrmPriview : public QWidget {
 public:
     // Creating the window is loading it: it stays hidden until shown.
     explicit FrmPriview(FrmMain &main);
+    ~FrmPriview() override;
 
     // The picture from the main window's working picture, the window sized
     // to a third of it, and the window put on top.
@@ -60,11 +62,14 @@ private:
     void Form_Activate();
     void restoreStoredPlace();
     void storePlace();
+    void storePendingPlace();
     void ImgThumb_MouseDown();
     void ImgThumb_MouseMove(Qt::MouseButtons buttons);
 
     FrmMain &main_;
     // Between the start of a drag and the next pointer movement the window
-    // system moves the window on its own; its moves are stored meanwhile.
+    // system moves the window on its own; where it came to rest is stored
+    // once the moves pause, or at the latest when the window goes.
     bool dragging_ = false;
+    QTimer placeSettled_;
 };
