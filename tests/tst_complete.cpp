@@ -193,9 +193,17 @@ void TestComplete::windowAsDesigned()
         QCOMPARE(e.control->geometry(), e.place);
         QCOMPARE(e.control->font().pointSizeF(), e.points);
     }
+    // Each value ends at its label's right edge, Persian text included, in
+    // dark grey over the background picture.
+    window.lblTime->setText(QStringLiteral("95 Sec."));
+    window.lblClicks->setText(QStringLiteral("40"));
+    window.lblLevel->setText(Normal);
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (QLabel *label : {window.lblTime, window.lblClicks, window.lblLevel}) {
-        QVERIFY(label->alignment().testFlag(Qt::AlignRight));
-        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0x40, 0x40, 0x40));
+        const QRect text = spanOf(shown, qRgb(0x40, 0x40, 0x40), label->geometry(), 90);
+        QVERIFY2(!text.isEmpty() && label->geometry().right() - text.right() <= 4
+                     && text.left() - label->geometry().left() > 40,
+                 qPrintable(label->text()));
         QVERIFY(!label->autoFillBackground());
     }
     QCOMPARE(window.cmdExit->text(), QStringLiteral("بـازگـشـت"));

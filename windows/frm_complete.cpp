@@ -29,7 +29,9 @@ QLabel *resultLabel(QWidget *parent, const QRect &place)
     auto *label = new QLabel(parent);
     label->setGeometry(place);
     label->setFont(TahomaFont(12));
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Right-aligned on screen whichever way the text runs: the Persian
+    // level name must end by the caption's colon like the numbers do.
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     // Transparent, so the background picture shows around the text.
     label->setAutoFillBackground(false);
     label->setAttribute(Qt::WA_TranslucentBackground);
