@@ -101,6 +101,16 @@ void openPicture(FrmMain &frm, const QString &path)
     frm.CenterBoard();
 }
 
+// A refused picture would leave the built-in one in play and every figure
+// after it would measure the wrong thing.
+bool pictureInUse(const FrmMain &frm, const QString &path)
+{
+    if (frm.lblImgPath.text() == path)
+        return true;
+    std::fprintf(stderr, "the game did not take %s\n", qPrintable(path));
+    return false;
+}
+
 QImage decodeFullSize(const QString &path)
 {
     QImageReader reader(path);
@@ -141,6 +151,8 @@ int measureOpen(const QString &jpeg, const QString &bmp, int runs)
             }
             decoded = QImage();
             const double opened = millisecondsOf([&] { openPicture(frm, c.path); });
+            if (!pictureInUse(frm, c.path))
+                return 1;
             deliverPending();
             if (run >= 0) {
                 print(c.decodeName, decode);
@@ -169,6 +181,8 @@ int measureShuffle(const QString &jpeg, int runs)
     for (int run = 0; run < runs; ++run)
         print("shuffle_builtin_ms", timedShuffle(frm));
     openPicture(frm, jpeg);
+    if (!pictureInUse(frm, jpeg))
+        return 1;
     frm.PaintBackground();
     deliverPending();
     runEventLoopFor(100);
@@ -184,6 +198,8 @@ int measureMemory(const QString &jpeg)
     print("hwm_started_kb", ProcStatusKb("VmHWM"));
     benchPlatform->answers.enqueue(jpeg);
     frm.imgOpen_Click();
+    if (!pictureInUse(frm, jpeg))
+        return 1;
     deliverPending();
     runEventLoopFor(500);
     print("hwm_opened_kb", ProcStatusKb("VmHWM"));
