@@ -145,6 +145,7 @@ private:
     bool settingsShown_ = false;
     bool aboutShown_ = false;
     bool openDialogShown_ = false;
+    int clockSecond_ = -1;             // the second lblTime shows
 };
 
 // The application-wide set-up shared by the game and the tests: the

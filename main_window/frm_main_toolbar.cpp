@@ -202,7 +202,14 @@ void FrmMain::TimerHotKey_Timer()
     if (!deferred.isEmpty())
         QMetaObject::invokeMethod(this, [this, deferred] { runDeferredCommands(deferred); }, Qt::QueuedConnection);
 
-    lblTime->setText(QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat));
+    // The long format shows whole seconds: format once a second, not at
+    // every tick.
+    const QTime now = QTime::currentTime();
+    const int second = now.msecsSinceStartOfDay() / 1000;
+    if (second != clockSecond_) {
+        clockSecond_ = second;
+        lblTime->setText(QLocale::system().toString(now, QLocale::LongFormat));
+    }
 }
 
 void FrmMain::runDeferredCommands(const QList<void (FrmMain::*)()> &commands)
