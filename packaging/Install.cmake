@@ -82,3 +82,21 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 
 include(CPack)
+
+# The launcher and the metainfo are checked by the desktop's own validators
+# where they are installed; neither is needed to build or test the game.
+if(BUILD_TESTING)
+  find_program(TILVANE_DESKTOP_FILE_VALIDATE desktop-file-validate)
+  if(TILVANE_DESKTOP_FILE_VALIDATE)
+    add_test(NAME packaging_desktop_file
+             COMMAND ${TILVANE_DESKTOP_FILE_VALIDATE} ${TILVANE_PACKAGING_DIR}/tilvane.desktop)
+    # Hints leave the exit status at 0; a clean launcher prints nothing at all.
+    set_tests_properties(packaging_desktop_file PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+  endif()
+  find_program(TILVANE_APPSTREAMCLI appstreamcli)
+  if(TILVANE_APPSTREAMCLI)
+    add_test(NAME packaging_metainfo
+             COMMAND ${TILVANE_APPSTREAMCLI} validate --no-net
+                     ${TILVANE_PACKAGING_DIR}/org.tilvane.Tilvane.metainfo.xml)
+  endif()
+endif()
