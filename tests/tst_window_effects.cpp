@@ -6,6 +6,7 @@
 #include "window_effects/window_effects.h"
 
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -91,6 +92,13 @@ void TestWindowEffects::onTheRealWindowSystem()
         QVERIFY(window.isVisible());
         QCOMPARE(window.pos(), place);
         QCOMPARE(window.size(), QSize(200, 150));
+
+        // Windows apply the setting as they load, before they are shown.
+        QWidget loading;
+        QCOMPARE(SetTransparency(&loading, 204), 0);
+        loading.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&loading));
+        QCOMPARE(loading.windowHandle()->opacity(), 0.8);
     }
     installPlatform(std::move(previous));
 }
