@@ -87,20 +87,20 @@ QImage ReadPictureFile(const QString &path, QString *why)
     // Vector drawings have no pixel size of their own and may pull in other
     // files while they render; the board wants a raster picture.
     if (format.isEmpty() || format.startsWith("svg"))
-        return fail(QStringLiteral("it is not a picture"));
+        return fail(QStringLiteral("its content is not in a picture format"));
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
-        return fail(QStringLiteral("it is not a picture"));
+        return fail(QStringLiteral("its picture has no size"));
     // The header's claim is checked before a pixel is decoded; the
     // allocation limit below holds even when a decoder finds a larger
     // picture than its header said (an icon's embedded frame, say).
     if (qint64(size.width()) * size.height() > MaxPicturePixels)
-        return fail(QStringLiteral("the picture is too large"));
+        return fail(QStringLiteral("the picture has more than %1 million pixels").arg(MaxPicturePixels / 1000000));
     QImageReader::setAllocationLimit(AllocationLimitMiB);
     QImage image = reader.read();
     if (image.isNull())
-        return fail(QStringLiteral("it could not be read as a picture"));
+        return fail(QStringLiteral("the picture is damaged or incomplete"));
     if (qint64(image.width()) * image.height() > MaxPicturePixels)
-        return fail(QStringLiteral("the picture is too large"));
+        return fail(QStringLiteral("the picture has more than %1 million pixels").arg(MaxPicturePixels / 1000000));
     return image;
 }

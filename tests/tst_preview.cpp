@@ -211,6 +211,7 @@ void TestPreview::pointerOverThePicture()
         QCOMPARE(preview->cursor().shape(), Qt::SizeAllCursor);
     }
     sendMove(preview->ImgThumb, buttons);
+    sendMove(preview->ImgThumb, buttons, QPoint(22, 16));
 
     QCOMPARE(env.platform().systemMoves, moves ? QList<QWidget *>{preview} : QList<QWidget *>{});
     QCOMPARE(preview->pos(), QPoint(140, 70));

@@ -237,14 +237,21 @@ void FrmPriview::closeEvent(QCloseEvent *event)
 
 void FrmPriview::ImgThumb_MouseDown()
 {
+    dragging_ = false;
     setCursor(Qt::SizeAllCursor);
 }
 
 void FrmPriview::ImgThumb_MouseMove(Qt::MouseButtons buttons)
 {
-    dragging_ = buttons == Qt::LeftButton;
-    if (dragging_)
+    if (buttons != Qt::LeftButton) {
+        dragging_ = false;
+    } else if (!dragging_) {
+        // One move per press: the window system takes the pointer until the
+        // button goes up, and movements that reach the window before it has
+        // taken over must not ask for a second move on top of the first.
+        dragging_ = true;
         platform().startSystemMove(this);
+    }
     storePlace();
     if (cursor().shape() != Qt::ArrowCursor)
         unsetCursor();
