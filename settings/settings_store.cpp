@@ -1,11 +1,22 @@
 #include "settings/settings_store.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -247,6 +258,48 @@ QSettings::Format textIniFormat()
     return format;
 }
 
+// What a game killed in the middle of a write leaves behind.
+//
+// The lock file: a game killed between creating it and writing its owner
+// into it leaves it empty. Such a lock names nobody, so QSettings would only
+// take it for abandoned after half a minute, and the next write would hang
+// the game for that long. An empty lock that nobody holds (its owner keeps a
+// file lock on it while it lives) and that stays empty a moment later is
+// removed.
+//
+// The temporary copy of the file, written before it replaces the file: left
+// when the game died before the rename. Copies older than an hour go.
+void clearAbandonedWriteFiles(const QString &file)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray lockPath = QFile::encodeName(file + QStringLiteral(".lock"));
+    auto isEmptyFile = [&lockPath] {
+        struct stat st {};
+        return ::stat(lockPath.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    };
+    if (isEmptyFile()) {
+        const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+            if (!held) {
+                QThread::msleep(20);
+                if (isEmptyFile())
+                    ::unlink(lockPath.constData());
+            }
+        }
+    }
+#endif
+    const QFileInfo info(file);
+    const QDir dir = info.dir();
+    static const QRegularExpression copyName(QStringLiteral("^.+\\.[A-Za-z0-9]{6}$"));
+    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QFileInfo &entry : dir.entryInfoList({info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden)) {
+        if (copyName.match(entry.fileName()).hasMatch() && entry.lastModified().toUTC() < hourAgo)
+            QFile::remove(entry.filePath());
+    }
+}
+
 QString &overriddenPath()
 {
     static QString path;
@@ -286,6 +339,7 @@ QSettings &store()
             return *holder;
         }
 #endif
+        clearAbandonedWriteFiles(location);
         holder = std::make_unique<QSettings>(location, textIniFormat());
     }
     return *holder;
@@ -323,6 +377,14 @@ void WriteSetting(const QString &key, const QString &text)
 
 void FlushSettings()
 {
-    if (storeHolder())
+    if (!storeHolder())
+        return;
+#ifdef Q_OS_WIN
+    if (overriddenPath().isEmpty()) {
         storeHolder()->sync();
+        return;
+    }
+#endif
+    clearAbandonedWriteFiles(SettingsLocation());
+    storeHolder()->sync();
 }
