@@ -15,6 +15,8 @@ BUILD=${BENCH_BUILD:-build-bench}
 RUNS=${BENCH_RUNS:-5}
 [ "$RUNS" -ge 5 ] 2>/dev/null || RUNS=5
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+# Start-up is short and the noisiest figure, so it gets three times the runs.
+STARTUP_RUNS=$((RUNS * 3))
 IDLE_SECONDS=20
 WRITE_MOVES=10000
 WRITE_BUDGET_MS=5000
@@ -95,9 +97,9 @@ probe() { # prefix window-class program
     TILVANE_PROBE_WINDOW=$2 TILVANE_PROBE_T0_NS=$(date +%s%N) "$3" 2>>"$work/stderr" |
         sed "s/^/$1_/" >>"$results"
 }
-say "start-up and memory, $RUNS runs"
+say "start-up and memory, $STARTUP_RUNS runs"
 run=1
-while [ $run -le "$RUNS" ]; do
+while [ $run -le "$STARTUP_RUNS" ]; do
     if [ $((run % 2)) -eq 1 ]; then
         probe game FrmMain "$PROBED_GAME"
         probe minimal QLabel "$MINIMAL"
@@ -206,7 +208,7 @@ row "(info) open 24 MP BMP (OpenImage + layout)" ms "$(median open_bmp_ms)" \
     "full-size QImageReader decode" "$(median decode_bmp_ms)" info 0 "none"
 
 echo
-echo "Tilvane benchmarks: medians of $RUNS runs, 1920 x 1080 screen, $(date '+%Y-%m-%d %H:%M')"
+echo "Tilvane benchmarks: medians of $RUNS runs ($STARTUP_RUNS for start-up and its memory), 1920 x 1080 screen, $(date '+%Y-%m-%d %H:%M')"
 awk -F '\t' '
     function num(x) { return x ~ /^-?[0-9.]+(e[-+]?[0-9]+)?$/ }
     {
