@@ -8,6 +8,8 @@ case "${1:-run}" in
   run)   want="$want xdg-utils" ;;
   test)  want="$want" ;;
   bench) want="$want libjpeg-turbo-progs xvfb" ;;
+  sanitize) want="$want" ;;
+  fuzz)  want="$want clang libclang-rt-14-dev" ;;
 esac
 
 missing=""

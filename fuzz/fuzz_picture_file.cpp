@@ -1,0 +1,44 @@
+// Feeds arbitrary bytes to the picture reader as a file on disk, the way a
+// renamed, truncated or crafted picture reaches the game.
+#include "main_window/picture_file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+QString scratchPath;
+}
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    // The image format plugins are found through the application object.
+    static QCoreApplication app(*argc, *argv);
+    scratchPath = QDir::temp().filePath(
+        QStringLiteral("tilvane-fuzz-picture-%1.img").arg(QCoreApplication::applicationPid()));
+    std::atexit([] { QFile::remove(scratchPath); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    {
+        QFile file(scratchPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        file.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    QString why;
+    const QImage image = ReadPictureFile(scratchPath, &why);
+    if (image.isNull()) {
+        // Every refusal says why.
+        if (why.isEmpty())
+            std::abort();
+    } else if (qint64(image.width()) * image.height() > MaxPicturePixels) {
+        std::abort();
+    }
+    return 0;
+}
