@@ -1,10 +1,8 @@
 #include "settings/settings_store.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -258,18 +256,13 @@ QSettings::Format textIniFormat()
     return format;
 }
 
-// What a game killed in the middle of a write leaves behind.
-//
-// The lock file: a game killed between creating it and writing its owner
+// A game killed between creating it and writing its owner
 // into it leaves it empty. Such a lock names nobody, so QSettings would only
 // take it for abandoned after half a minute, and the next write would hang
 // the game for that long. An empty lock that nobody holds (its owner keeps a
 // file lock on it while it lives) and that stays empty a moment later is
 // removed.
-//
-// The temporary copy of the file, written before it replaces the file: left
-// when the game died before the rename. Copies older than an hour go.
-void clearAbandonedWriteFiles(const QString &file)
+void clearAbandonedLock(const QString &file)
 {
 #ifdef Q_OS_UNIX
     const QByteArray lockPath = QFile::encodeName(file + QStringLiteral(".lock"));
@@ -290,14 +283,6 @@ void clearAbandonedWriteFiles(const QString &file)
         }
     }
 #endif
-    const QFileInfo info(file);
-    const QDir dir = info.dir();
-    static const QRegularExpression copyName(QStringLiteral("^.+\\.[A-Za-z0-9]{6}$"));
-    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    for (const QFileInfo &entry : dir.entryInfoList({info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden)) {
-        if (copyName.match(entry.fileName()).hasMatch() && entry.lastModified().toUTC() < hourAgo)
-            QFile::remove(entry.filePath());
-    }
 }
 
 QString &overriddenPath()
@@ -339,7 +324,7 @@ QSettings &store()
             return *holder;
         }
 #endif
-        clearAbandonedWriteFiles(location);
+        clearAbandonedLock(location);
         holder = std::make_unique<QSettings>(location, textIniFormat());
     }
     return *holder;
@@ -385,6 +370,6 @@ void FlushSettings()
         return;
     }
 #endif
-    clearAbandonedWriteFiles(SettingsLocation());
+    clearAbandonedLock(SettingsLocation());
     storeHolder()->sync();
 }

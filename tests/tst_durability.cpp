@@ -133,6 +133,11 @@ void TestDurability::killedWritersNeverLeaveAHalfFile()
         const QString fault = checkWriterFile(path);
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("round %1, seed %2: %3").arg(round).arg(seed).arg(fault)));
     }
+    // A kill between writing the new copy and renaming it leaves the copy
+    // beside the file; harmless, but worth knowing how often.
+    const QStringList copies = QDir(QFileInfo(path).path()).entryList({QStringLiteral("Tilvane.conf.??????")});
+    qInfo("%d kills survived, %lld temporary copies left beside the file", kills * writers,
+          qlonglong(copies.size()));
 }
 
 void TestDurability::terminationRequestsStoreLastImage_data()

@@ -58,6 +58,7 @@ private slots:
     void damagedFiles();
     void foreignSectionsSurviveAWrite();
     void unusableLocationNeverFails();
+    void emptyLockLeftByAKilledGameIsCleared();
     void conversionsOfHostileTexts_data();
     void conversionsOfHostileTexts();
     void startUpSurvivesHostileValuesInEveryKey_data();
@@ -256,6 +257,21 @@ void TestSettingsStore::unusableLocationNeverFails()
     WriteSetting(QStringLiteral("Level"), QStringLiteral("Hard"));
     FlushSettings();
     QVERIFY(QFileInfo(env.settingsFile()).isDir());
+}
+
+void TestSettingsStore::emptyLockLeftByAKilledGameIsCleared()
+{
+    TestEnvironment env;
+    WriteSetting(QStringLiteral("Level"), QStringLiteral("Hard"));
+    FlushSettings();
+    // A game killed after creating its lock and before naming itself in it.
+    env.file(QStringLiteral("config/Tilvane/Tilvane.conf.lock"));
+    SetSettingsLocationForTesting(env.settingsFile());
+    WriteSetting(QStringLiteral("Level"), QStringLiteral("Normal"));
+    FlushSettings();
+    QVERIFY(!QFile::exists(env.settingsFile() + QStringLiteral(".lock")));
+    reopenStore(env);
+    QCOMPARE(ReadSetting(QStringLiteral("Level")), QStringLiteral("Normal"));
 }
 
 void TestSettingsStore::conversionsOfHostileTexts_data()
