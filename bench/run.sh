@@ -15,8 +15,10 @@ BUILD=${BENCH_BUILD:-build-bench}
 RUNS=${BENCH_RUNS:-5}
 [ "$RUNS" -ge 5 ] 2>/dev/null || RUNS=5
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-# Start-up is short and the noisiest figure, so it gets three times the runs.
+# Start-up and the shuffle are short and the noisiest figures, so they get
+# more runs.
 STARTUP_RUNS=$((RUNS * 3))
+SHUFFLE_RUNS=$((RUNS * 4))
 IDLE_SECONDS=20
 WRITE_MOVES=10000
 WRITE_BUDGET_MS=5000
@@ -113,8 +115,8 @@ done
 say "open, $RUNS runs"
 "$BENCH" open "$JPEG" "$BMP" "$RUNS" 2>>"$work/stderr" >>"$results"
 
-say "shuffle, $RUNS runs"
-"$BENCH" shuffle "$JPEG" "$RUNS" 2>>"$work/stderr" >>"$results"
+say "shuffle, $SHUFFLE_RUNS runs"
+"$BENCH" shuffle "$JPEG" "$SHUFFLE_RUNS" 2>>"$work/stderr" >>"$results"
 
 say "memory after open, $RUNS runs"
 run=1
@@ -208,7 +210,7 @@ row "(info) open 24 MP BMP (OpenImage + layout)" ms "$(median open_bmp_ms)" \
     "full-size QImageReader decode" "$(median decode_bmp_ms)" info 0 "none"
 
 echo
-echo "Tilvane benchmarks: medians of $RUNS runs ($STARTUP_RUNS for start-up and its memory), 1920 x 1080 screen, $(date '+%Y-%m-%d %H:%M')"
+echo "Tilvane benchmarks: medians of $RUNS runs ($STARTUP_RUNS for start-up and its memory, $SHUFFLE_RUNS for the shuffle), 1920 x 1080 screen, $(date '+%Y-%m-%d %H:%M')"
 awk -F '\t' '
     function num(x) { return x ~ /^-?[0-9.]+(e[-+]?[0-9]+)?$/ }
     {
