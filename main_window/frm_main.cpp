@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QPainter>
 
@@ -31,6 +32,7 @@ FrmMain::FrmMain() : QWidget(nullptr)
     setWindowFlag(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    setAcceptDrops(true);
     setFont(TahomaFont(8.25));
     QIcon icon;
     for (int size : {16, 32, 48, 128, 256})
@@ -243,6 +245,36 @@ void FrmMain::resizeEvent(QResizeEvent *event)
         surface_ = resized;
     }
     QWidget::resizeEvent(event);
+}
+
+namespace {
+// The one local file a drag carries, or nothing.
+QString droppedFile(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1)
+        return QString();
+    const QUrl url = mime->urls().constFirst();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+} // namespace
+
+void FrmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+// A picture file dropped on the window opens as if chosen in the open
+// dialog, with the open button's re-centring and repaint.
+void FrmMain::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    OpenImageFile(*this, path);
+    CenterBoard();
+    PaintBackground();
 }
 
 void FrmMain::changeEvent(QEvent *event)

@@ -24,8 +24,11 @@ void OpenImage(FrmMain &main)
         return;
     // The dialog hands back the exact path: no padding to trim, and a name
     // may really begin or end with a space.
-    const QString path = *chosen;
+    OpenImageFile(main, *chosen);
+}
 
+void OpenImageFile(FrmMain &main, const QString &path)
+{
     // A file that is not a picture is refused before anything changes: the
     // game goes on and the path in use stays the one stored at exit.
     QString why;

@@ -11,6 +11,9 @@ void OpenLink(const QString &address);
 // file dialog, the new picture into the board, the preview reloaded hidden,
 // the game in progress ended.
 void OpenImage(FrmMain &main);
+// The same for a file chosen another way (dropped on the window): the
+// picture replaces the board's, or a message says why it cannot.
+void OpenImageFile(FrmMain &main, const QString &path);
 
 // The filter of the open dialog: one entry, "Images".
 QString OpenDialogFilter();

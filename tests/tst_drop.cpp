@@ -1,0 +1,110 @@
+// Dropping a file on the main window opens it like the open command.
+#include "main_window/frm_main.h"
+#include "support/test_support.h"
+
+#include <QMimeData>
+#include <QtTest>
+
+namespace {
+
+QByteArray bmp(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(qRgb(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+// Drags mime over the window and drops it; returns whether the window
+// accepted the drag.
+bool dragAndDrop(FrmMain &frm, QMimeData &mime)
+{
+    const QPoint at(400, 300);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frm, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frm, &drop);
+    return true;
+}
+
+} // namespace
+
+class TestDrop : public QObject {
+    Q_OBJECT
+private slots:
+    void droppedPictureOpens();
+    void droppedFileThatIsNoPictureIsRefused();
+    void otherDropsAreIgnored_data();
+    void otherDropsAreIgnored();
+};
+
+void TestDrop::droppedPictureOpens()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    frm.startUp();
+    frm.imgRandom_Click();
+    const QString path = env.file(QStringLiteral("dropped.bmp"), bmp(QSize(300, 200)));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QVERIFY(dragAndDrop(frm, mime));
+    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.Pic1.size(), QSize(300, 200));
+    // The game in progress ended, as with the open command.
+    QVERIFY(!frm.Timer1.isActive());
+    QCOMPARE(frm.lblTimer.text(), QStringLiteral("0"));
+    QCOMPARE(frm.txtClicks.text(), QStringLiteral("1"));
+    QCOMPARE(frm.PicObjectsBorder->size(), QSize(300, 200));
+    QVERIFY(env.platform().dialogCalls.isEmpty());
+}
+
+void TestDrop::droppedFileThatIsNoPictureIsRefused()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    frm.startUp();
+    const QString path = env.file(QStringLiteral("notes.jpg"), "not a picture");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QVERIFY(dragAndDrop(frm, mime));
+    QCOMPARE(env.platform().messages.size(), 1);
+    QVERIFY(env.platform().messages.constFirst().contains(QLatin1String("notes.jpg")));
+    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QCOMPARE(frm.Pic1.size(), QSize(800, 600));
+}
+
+void TestDrop::otherDropsAreIgnored_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("plain text") << "text";
+    QTest::newRow("a web address") << "web";
+    QTest::newRow("two files") << "two";
+}
+
+void TestDrop::otherDropsAreIgnored()
+{
+    QFETCH(QString, kind);
+    TestEnvironment env;
+    FrmMain frm;
+    frm.startUp();
+    const QString a = env.file(QStringLiteral("a.bmp"), bmp(QSize(100, 100)));
+    const QString b = env.file(QStringLiteral("b.bmp"), bmp(QSize(100, 100)));
+    QMimeData mime;
+    if (kind == QLatin1String("text"))
+        mime.setText(a);
+    else if (kind == QLatin1String("web"))
+        mime.setUrls({QUrl(QStringLiteral("https://www.tilvane.example/cat.jpg"))});
+    else
+        mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    QVERIFY(!dragAndDrop(frm, mime));
+    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QVERIFY(env.platform().messages.isEmpty());
+}
+
+QTEST_MAIN(TestDrop)
+#include "tst_drop.moc"
