@@ -1,0 +1,446 @@
+// Hostile picture files through both ways a picture reaches the board: the
+// open command and the reopening of the last picture at start-up. The corpus
+// is made here at run time: damaged, lying, empty and random files under
+// every accepted extension, and things that are not files at all.
+#include "board/board_text.h"
+#include "board/random_source.h"
+#include "main_window/frm_main.h"
+#include "settings/settings_store.h"
+#include "support/test_support.h"
+
+#include <QImageReader>
+#include <QtTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What the game makes of a file.
+enum Outcome {
+    Refused,   // the open command leaves the game and shows a message; start-up keeps the built-in picture
+    Opens,     // the picture replaces the board's
+    EitherWay, // a damaged file the picture loader may still decode in part: either, the same way through both entries
+};
+
+enum Special { RegularFile, Directory, Fifo, SymlinkLoop, Device };
+
+const QString Ordered = QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*");
+const QSize BuiltInSize(800, 600);
+
+// A case that runs longer than this has hung: the process ends with the
+// case's name rather than waiting for the test runner's own limit.
+constexpr std::chrono::seconds HangLimit(20);
+// Every case together stays far below this peak of resident memory; a
+// picture allowed to decode at its header's word would pass it at once.
+constexpr qint64 MemoryLimitKiB = 1536 * 1024;
+
+class Watchdog {
+public:
+    explicit Watchdog(const QByteArray &name) : name_(name), thread_([this] { watch(); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock lock(mutex_);
+        if (!wake_.wait_for(lock, HangLimit, [this] { return done_; })) {
+            std::fprintf(stderr, "FAIL: case \"%s\" still running after %lld s: it hangs\n", name_.constData(),
+                         static_cast<long long>(HangLimit.count()));
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
+    }
+
+    QByteArray name_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+qint64 peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+void put16le(QByteArray &b, int at, quint32 v)
+{
+    b[at] = char(v & 0xff);
+    b[at + 1] = char((v >> 8) & 0xff);
+}
+
+void put32le(QByteArray &b, int at, quint32 v)
+{
+    put16le(b, at, v & 0xffff);
+    put16le(b, at + 2, v >> 16);
+}
+
+void put16be(QByteArray &b, int at, quint32 v)
+{
+    b[at] = char((v >> 8) & 0xff);
+    b[at + 1] = char(v & 0xff);
+}
+
+QByteArray randomBytes(int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(count, '\0');
+    for (char &b : bytes)
+        b = char(random.bounded(256));
+    return bytes;
+}
+
+// Noise compresses badly, so the pixel data of every format is long enough
+// to be cut at several places.
+QImage noise(QSize size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(random.bounded(256), random.bounded(256), random.bounded(256)));
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        qFatal("cannot encode %s", format);
+    return bytes;
+}
+
+// Qt reads GIF but does not write it. This writes 128-colour noise with
+// 8-bit codes and a clear code every 100 pixels, so no code ever widens and
+// every code is one byte.
+QByteArray gifNoise(QSize size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray b("GIF89a");
+    b += QByteArray(7, '\0');
+    put16le(b, 6, quint32(size.width()));
+    put16le(b, 8, quint32(size.height()));
+    b[10] = char(0xF6); // global table of 128 colours
+    for (int i = 0; i < 128 * 3; ++i)
+        b += char(random.bounded(256));
+    QByteArray descriptor(10, '\0');
+    descriptor[0] = 0x2C;
+    put16le(descriptor, 5, quint32(size.width()));
+    put16le(descriptor, 7, quint32(size.height()));
+    b += descriptor;
+    b += char(7); // minimum code size
+    QByteArray codes;
+    const int pixels = size.width() * size.height();
+    for (int i = 0; i < pixels; ++i) {
+        if (i % 100 == 0)
+            codes += char(128); // clear
+        codes += char(random.bounded(128));
+    }
+    codes += char(129); // end of information
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        b += char(block.size());
+        b += block;
+    }
+    b += '\0';
+    b += ';';
+    return b;
+}
+
+QByteArray validPicture(const QString &format)
+{
+    const QImage picture = noise(QSize(96, 72), 7);
+    if (format == QLatin1String("gif"))
+        return gifNoise(QSize(96, 72), 7);
+    return encoded(picture, format == QLatin1String("jpg") ? "JPG" : format.toUpper().toLatin1().constData());
+}
+
+// The same pictures with headers that claim width x height pixels: the
+// pixel data stays small, only the claim is huge.
+QByteArray claiming(const QString &format, int width, int height)
+{
+    QByteArray b = validPicture(format);
+    if (format == QLatin1String("bmp")) {
+        put32le(b, 18, quint32(width));
+        put32le(b, 22, quint32(height));
+    } else if (format == QLatin1String("jpg")) {
+        const qsizetype sof = b.indexOf("\xff\xc0");
+        Q_ASSERT(sof > 0);
+        put16be(b, int(sof) + 5, quint32(height));
+        put16be(b, int(sof) + 7, quint32(width));
+    } else if (format == QLatin1String("gif")) {
+        put16le(b, 6, quint32(width));
+        put16le(b, 8, quint32(height));
+        const int descriptor = 13 + 128 * 3;
+        put16le(b, descriptor + 5, quint32(width));
+        put16le(b, descriptor + 7, quint32(height));
+    } else { // ico: the entry's bytes say 256, the bitmap inside says the rest
+        b[6] = 0;
+        b[7] = 0;
+        const int bitmap = int(qFromLittleEndian<quint32>(b.constData() + 18));
+        put32le(b, bitmap + 4, quint32(width));
+        put32le(b, bitmap + 8, quint32(height) * 2); // colour rows and mask rows
+    }
+    return b;
+}
+
+// An icon directory of count entries that all point at one small bitmap,
+// or that each claim a huge bitmap.
+QByteArray icoWithEntries(int count, bool huge)
+{
+    const QByteArray single = encoded(noise(QSize(32, 32), 3), "ICO");
+    const int bitmapOffset = int(qFromLittleEndian<quint32>(single.constData() + 18));
+    QByteArray bitmap = single.mid(bitmapOffset);
+    if (huge) {
+        put32le(bitmap, 4, 30000);
+        put32le(bitmap, 8, 60000);
+    }
+    // An entry's width and height bytes of 0 stand for 256 and leave the
+    // bitmap's own header to tell the size.
+    QByteArray b(6, '\0');
+    put16le(b, 2, 1);
+    put16le(b, 4, quint32(count));
+    const int dataAt = 6 + 16 * count;
+    for (int i = 0; i < count; ++i) {
+        QByteArray entry = single.mid(6, 16);
+        put32le(entry, 12, quint32(dataAt));
+        if (huge) {
+            entry[0] = 0;
+            entry[1] = 0;
+        }
+        b += entry;
+    }
+    b += bitmap;
+    return b;
+}
+
+// Starts the game and plays into it: shuffled, clock running, one pair
+// swapped, so that an unchanged board is told apart from a new layout.
+void startPlaying(FrmMain &frm)
+{
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(
+        std::deque<double>{0.05, 0.3, 0.55, 0.8, 0.2, 0.65, 0.4, 0.95, 0.15, 0.7, 0.35, 0.9}));
+    frm.startUp();
+    frm.imgRandom_Click();
+    QList<int> away;
+    for (int i = 0; i <= frm.board.lastTile; ++i)
+        if (frm.board.tiles[i].enabled)
+            away << i;
+    QVERIFY(away.size() >= 3);
+    frm.PicObjects_Click(away[0]);
+    frm.PicObjects_Click(away[1]);
+    frm.lblTimer.setText(QStringLiteral("37"));
+}
+
+} // namespace
+
+class TestHostilePictures : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void bothEntries_data();
+    void bothEntries();
+    void cleanupTestCase();
+
+private:
+    int tried_ = 0;
+    int opened_ = 0;
+};
+
+void TestHostilePictures::initTestCase()
+{
+    // The corpus leans on the encoders being there.
+    for (const char *format : {"bmp", "jpeg", "gif", "ico"})
+        QVERIFY2(QImageReader::supportedImageFormats().contains(format), format);
+}
+
+void TestHostilePictures::bothEntries_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("special");
+    QTest::addColumn<int>("outcome");
+
+    const QStringList formats = {QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("gif"),
+                                 QStringLiteral("ico")};
+    for (const QString &format : formats) {
+        const QByteArray good = validPicture(format);
+        const QString file = QStringLiteral("picture.") + format;
+        // The reference: the same file whole opens.
+        QTest::addRow("%s whole", qPrintable(format)) << file << good << int(RegularFile) << int(Opens);
+        // Inside the header nothing can be decoded; inside the pixels a
+        // loader may show what it got.
+        for (int cut : {3, 12, 40}) {
+            QTest::addRow("%s cut at %d", qPrintable(format), cut)
+                << file << good.left(cut) << int(RegularFile) << int(Refused);
+        }
+        for (qsizetype cut : {good.size() / 3, good.size() / 2, good.size() - 2}) {
+            QTest::addRow("%s cut at %lld of %lld", qPrintable(format), qlonglong(cut), qlonglong(good.size()))
+                << file << good.left(cut) << int(RegularFile) << int(EitherWay);
+        }
+        for (int side : {30000, 65535}) {
+            QTest::addRow("%s claims %d x %d", qPrintable(format), side, side)
+                << file << claiming(format, side, side) << int(RegularFile) << int(Refused);
+        }
+    }
+    const QStringList extensions = {QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                    QStringLiteral("gif"), QStringLiteral("ico")};
+    quint32 seed = 11;
+    for (const QString &extension : extensions) {
+        QTest::addRow("zero bytes .%s", qPrintable(extension))
+            << QStringLiteral("empty.") + extension << QByteArray() << int(RegularFile) << int(Refused);
+        for (int size : {1, 64, 65536}) {
+            QTest::addRow("%d random bytes .%s", size, qPrintable(extension))
+                << QStringLiteral("random.") + extension << randomBytes(size, seed++) << int(RegularFile)
+                << int(Refused);
+        }
+    }
+    // The content decides the format, not the name.
+    QTest::newRow("png named .jpg") << QStringLiteral("png.jpg") << encoded(noise(QSize(50, 40), 5), "PNG")
+                                    << int(RegularFile) << int(Opens);
+    QTest::newRow("text named .jpg") << QStringLiteral("notes.jpg")
+                                     << QByteArray("Dear diary,\nthis is not a picture.\n").repeated(40)
+                                     << int(RegularFile) << int(Refused);
+    QTest::newRow("directory x.jpg") << QStringLiteral("x.jpg") << QByteArray() << int(Directory) << int(Refused);
+    QTest::newRow("fifo x.gif") << QStringLiteral("x.gif") << QByteArray() << int(Fifo) << int(Refused);
+    QTest::newRow("symbolic link loop") << QStringLiteral("loop.jpg") << QByteArray() << int(SymlinkLoop)
+                                        << int(Refused);
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray() << int(Device) << int(Refused);
+    QTest::newRow("ico with 200 entries") << QStringLiteral("many.ico") << icoWithEntries(200, false)
+                                          << int(RegularFile) << int(Opens);
+    QTest::newRow("ico with 65535 huge entries") << QStringLiteral("huge.ico") << icoWithEntries(65535, true)
+                                                 << int(RegularFile) << int(Refused);
+}
+
+void TestHostilePictures::bothEntries()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, special);
+    QFETCH(int, outcome);
+    const Watchdog watchdog(QTest::currentDataTag());
+    ++tried_;
+
+    TestEnvironment env;
+    QString path;
+    switch (special) {
+    case RegularFile:
+        path = env.file(name, bytes);
+        break;
+    case Directory:
+        path = env.dir() + QLatin1Char('/') + name;
+        QVERIFY(QDir().mkpath(path));
+        break;
+    case Fifo:
+        // Nobody ever writes to it: a read would wait for ever.
+        path = env.dir() + QLatin1Char('/') + name;
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        break;
+    case SymlinkLoop: {
+        path = env.dir() + QLatin1Char('/') + name;
+        const QString other = env.dir() + QStringLiteral("/loop-back.jpg");
+        QVERIFY(QFile::link(other, path));
+        QVERIFY(QFile::link(path, other));
+        break;
+    }
+    case Device:
+        path = name;
+        break;
+    }
+
+    // The open command, in the middle of a game.
+    bool openedByCommand = false;
+    {
+        FrmMain frm;
+        startPlaying(frm);
+        const QString boardBefore = BoardText(frm.board);
+        frm.lblImgPath.setText(QStringLiteral("/earlier/picture.jpg"));
+        env.platform().dialogAnswers.enqueue(path);
+        frm.imgOpen_Click();
+
+        openedByCommand = frm.lblImgPath.text() == path;
+        if (outcome == Opens)
+            QVERIFY2(openedByCommand, qPrintable(env.platform().messages.value(0)));
+        if (outcome == Refused)
+            QVERIFY2(!openedByCommand, "a refused file became the picture");
+        if (openedByCommand) {
+            QVERIFY(env.platform().messages.isEmpty());
+            QCOMPARE(BoardText(frm.board), Ordered);
+            QVERIFY(!frm.Timer1.isActive());
+            QCOMPARE(frm.lblTimer.text(), QStringLiteral("0"));
+            QVERIFY(!frm.Pic1.isNull());
+            QVERIFY(frm.Pic1.width() <= 256 && frm.Pic1.height() <= 256);
+        } else {
+            QCOMPARE(env.platform().messages.size(), 1);
+            QVERIFY(env.platform().messages.first().contains(QLatin1String("could not be opened as a picture")));
+            QCOMPARE(BoardText(frm.board), boardBefore);
+            QCOMPARE(frm.lblImgPath.text(), QStringLiteral("/earlier/picture.jpg"));
+            QVERIFY(frm.Timer1.isActive());
+            QCOMPARE(frm.lblTimer.text(), QStringLiteral("37"));
+            QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
+            QCOMPARE(frm.Pic1.size(), BuiltInSize);
+        }
+    }
+
+    // The reopening at start-up.
+    WriteSetting(QString::fromLatin1(SettingKey::OpenLastImage), QStringLiteral("1"));
+    WriteSetting(QString::fromLatin1(SettingKey::LastImage), path);
+    {
+        FrmMain frm;
+        frm.startUp();
+        const bool reopened = frm.lblImgPath.text() == path;
+        // A damaged file goes the same way through both entries.
+        QCOMPARE(reopened, openedByCommand);
+        QCOMPARE(BoardText(frm.board), Ordered);
+        if (reopened) {
+            QVERIFY(frm.Pic1.width() <= 256 && frm.Pic1.height() <= 256);
+        } else {
+            QCOMPARE(frm.lblImgPath.text(), QString());
+            QCOMPARE(frm.Pic1.size(), BuiltInSize);
+            QCOMPARE(frm.board.picMainPicture().size(), BuiltInSize);
+        }
+        frm.close();
+        // A refused picture is forgotten at exit, so the next start does not
+        // try it again.
+        QCOMPARE(ReadSetting(QString::fromLatin1(SettingKey::LastImage)), reopened ? path : QString());
+    }
+    opened_ += openedByCommand ? 1 : 0;
+    if (outcome == EitherWay)
+        qInfo("damaged file %s", openedByCommand ? "decoded in part and opened" : "refused");
+
+    const qint64 peak = peakResidentKiB();
+    QVERIFY2(peak < MemoryLimitKiB, qPrintable(QStringLiteral("peak resident memory %1 MiB").arg(peak / 1024)));
+}
+
+void TestHostilePictures::cleanupTestCase()
+{
+    qInfo("%d hostile pictures tried through both entries, %d of them opened; peak resident memory %lld MiB",
+          tried_, opened_, peakResidentKiB() / 1024);
+}
+
+QTEST_MAIN(TestHostilePictures)
+#include "tst_hostile_pictures.moc"
