@@ -2,6 +2,7 @@
 #include "main_window/frm_main.h"
 
 #include "board/twips.h"
+#include "main_window/builtin_pictures.h"
 #include "main_window/hit_area.h"
 #include "main_window/mod_main.h"
 #include "platform/platform.h"
@@ -55,8 +56,9 @@ bool keyFires(bool &held, int key)
 
 void FrmMain::setupToolbar()
 {
-    PicToolbarMenuNormal = QPixmap(QStringLiteral(":/menu-normal.png"));
-    PicToolbarMenuHover = QPixmap(QStringLiteral(":/menu-hover.png"));
+    const qreal ratio = devicePixelRatioF();
+    PicToolbarMenuNormal = BuiltInPixmap(QStringLiteral("menu-normal.png"), ratio);
+    PicToolbarMenuHover = BuiltInPixmap(QStringLiteral("menu-hover.png"), ratio);
     auto *menu = new MenuButton(this);
     PicToolbarMenu = menu;
     PicToolbarMenu->setPixmap(PicToolbarMenuNormal);
@@ -71,7 +73,7 @@ void FrmMain::setupToolbar()
     // The strip overlaps the button's right edge, so the pointer passes from
     // one to the other without touching the background (which would hide it).
     PicToolBar = new QLabel(this);
-    PicToolBar->setPixmap(QPixmap(QStringLiteral(":/toolbar.png")));
+    PicToolBar->setPixmap(BuiltInPixmap(QStringLiteral("toolbar.png"), ratio));
     PicToolBar->setGeometry(twips::toPixels(760), twips::toPixels(200), 260, 40);
     PicToolBar->hide();
 

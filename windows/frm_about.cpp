@@ -2,6 +2,7 @@
 
 #include "board/twips.h"
 #include "main_window/fonts.h"
+#include "main_window/builtin_pictures.h"
 #include "main_window/frm_main.h"
 #include "main_window/mod_main.h"
 #include "platform/platform.h"
@@ -82,7 +83,7 @@ QString FrmAbout::WebSiteText()
 void FrmAbout::createControls()
 {
     PicSplash = new PictureBox(this);
-    PicSplash->setPixmap(QPixmap(QStringLiteral(":/about-banner.png")));
+    PicSplash->setPixmap(BuiltInPixmap(QStringLiteral("about-banner.png"), devicePixelRatioF()));
     PicSplash->move(0, twips::toPixels(240));
     PicSplash->adjustSize();
     PicSplash->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "board/twips.h"
 #include "main_window/fonts.h"
+#include "main_window/builtin_pictures.h"
 #include "main_window/frm_main.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
@@ -128,9 +129,7 @@ const QPixmap &FrmComplete::background()
 {
     const bool sharp = devicePixelRatioF() > 1;
     if (background_.isNull() || (background_.devicePixelRatio() > 1) != sharp) {
-        background_ = QPixmap(sharp ? QStringLiteral(":/complete-bg@2x.png") : QStringLiteral(":/complete-bg.png"));
-        if (sharp)
-            background_.setDevicePixelRatio(2);
+        background_ = BuiltInPixmap(QStringLiteral("complete-bg.png"), devicePixelRatioF());
     }
     return background_;
 }
