@@ -1,13 +1,18 @@
 #include "settings/settings_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
+#include <QMap>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -305,17 +310,45 @@ QString defaultLocation()
 
 // One long-lived store object: QSettings keeps its own view of the file in
 // step with the disk (it re-reads a file that changed on disk and merges
-// its pending writes at every sync), so reads still see other writers,
-// while a burst of writes costs one file write, not one per call.
-std::unique_ptr<QSettings> &storeHolder()
+// its pending writes at every sync), so reads still see other writers.
+//
+// Writes wait here, not in QSettings: QSettings rewrites the whole file
+// (lock, copy, two fdatasyncs, rename) at the next turn of the event loop
+// after any write, which during a drag of the preview is once per pointer
+// move. Pending writes go to disk together a short while after the first
+// of them, at FlushSettings, and when the application quits. A later write
+// does not push the flush further away, so a long drag still reaches the
+// disk every half second; a kill that gives no chance to flush loses at
+// most that half second.
+constexpr int FlushDelayMs = 500;
+
+struct Store {
+    std::unique_ptr<QSettings> settings;
+    // Keyed by the full key ("Settings/<key>"), in the order QSettings sorts.
+    QMap<QString, QString> pending;
+    bool flushArmed = false;
+    QPointer<QCoreApplication> quitHooked;
+
+    ~Store()
+    {
+        // The last chance for writes made after the event loop ended.
+        if (settings && !pending.isEmpty()) {
+            for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
+                settings->setValue(it.key(), it.value());
+            settings->sync();
+        }
+    }
+};
+
+Store &storeHolder()
 {
-    static std::unique_ptr<QSettings> store;
+    static Store store;
     return store;
 }
 
 QSettings &store()
 {
-    auto &holder = storeHolder();
+    auto &holder = storeHolder().settings;
     if (!holder) {
         const QString location = SettingsLocation();
 #ifdef Q_OS_WIN
@@ -328,6 +361,49 @@ QSettings &store()
         holder = std::make_unique<QSettings>(location, textIniFormat());
     }
     return *holder;
+}
+
+// Hands the pending writes to QSettings and has it write the file now.
+void writePending()
+{
+    Store &s = storeHolder();
+    s.flushArmed = false;
+    if (s.pending.isEmpty() && !s.settings)
+        return;
+    QSettings &settings = store();
+    const QMap<QString, QString> pending = std::exchange(s.pending, {});
+    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
+        settings.setValue(it.key(), it.value());
+#ifdef Q_OS_WIN
+    if (overriddenPath().isEmpty()) {
+        settings.sync();
+        return;
+    }
+#endif
+    clearAbandonedLock(SettingsLocation());
+    settings.sync();
+}
+
+void armFlush()
+{
+    Store &s = storeHolder();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread()) {
+        // No event loop of ours to come back to: write through.
+        writePending();
+        return;
+    }
+    if (s.quitHooked != app) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { FlushSettings(); });
+        s.quitHooked = app;
+    }
+    if (s.flushArmed)
+        return;
+    s.flushArmed = true;
+    QTimer::singleShot(FlushDelayMs, Qt::CoarseTimer, app, [] {
+        if (storeHolder().flushArmed)
+            writePending();
+    });
 }
 
 QString groupedKey(const QString &key)
@@ -344,32 +420,33 @@ QString SettingsLocation()
 
 void SetSettingsLocationForTesting(const QString &iniFilePath)
 {
-    if (storeHolder())
-        storeHolder()->sync();
-    storeHolder().reset();
+    Store &s = storeHolder();
+    if (s.settings || !s.pending.isEmpty())
+        writePending();
+    s.settings.reset();
     overriddenPath() = iniFilePath;
 }
 
 QString ReadSetting(const QString &key)
 {
-    return store().value(groupedKey(key)).toString();
+    const QString full = groupedKey(key);
+    const Store &s = storeHolder();
+    const auto waiting = s.pending.constFind(full);
+    if (waiting != s.pending.constEnd())
+        return *waiting;
+    return store().value(full).toString();
 }
 
 void WriteSetting(const QString &key, const QString &text)
 {
-    store().setValue(groupedKey(key), text);
+    storeHolder().pending.insert(groupedKey(key), text);
+    armFlush();
 }
 
 void FlushSettings()
 {
-    if (!storeHolder())
+    Store &s = storeHolder();
+    if (!s.settings && s.pending.isEmpty())
         return;
-#ifdef Q_OS_WIN
-    if (overriddenPath().isEmpty()) {
-        storeHolder()->sync();
-        return;
-    }
-#endif
-    clearAbandonedLock(SettingsLocation());
-    storeHolder()->sync();
+    writePending();
 }

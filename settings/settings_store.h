@@ -3,7 +3,9 @@
 #include <QString>
 
 // The per-user settings store: text values under application "Tilvane",
-// section "Settings". Every read asks the store; nothing is cached here.
+// section "Settings". A read sees every earlier write at once; writes reach
+// the disk together shortly after (half a second at most while the event
+// loop runs), at FlushSettings and when the application quits.
 namespace SettingKey {
 inline constexpr const char *Installed = "Installed";
 inline constexpr const char *Trans = "Trans";
@@ -22,8 +24,8 @@ QString ReadSetting(const QString &key);
 // Stores text under key, replacing any earlier value.
 void WriteSetting(const QString &key, const QString &text);
 
-// Writes everything pending to disk. Called at shutdown; QSettings also
-// flushes by itself whenever the event loop runs.
+// Writes everything pending to disk now. Called at shutdown and on the way
+// out after a termination request.
 void FlushSettings();
 
 // Where the store lives. On Linux the INI file
