@@ -7,7 +7,9 @@
 
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -155,8 +157,10 @@ void TestStartup::failedReopening_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing file") << "missing";
     QTest::newRow("directory") << "directory";
+#ifdef Q_OS_UNIX
     QTest::newRow("fifo") << "fifo";
     QTest::newRow("device") << "device";
+#endif
     QTest::newRow("text file") << "text";
     QTest::newRow("truncated jpeg") << "truncated";
     QTest::newRow("header claims 30000 x 30000") << "huge";
@@ -175,11 +179,13 @@ void TestStartup::failedReopening()
     } else if (kind == QLatin1String("directory")) {
         path = env.dir() + QStringLiteral("/x.jpg");
         QDir().mkpath(path);
+#ifdef Q_OS_UNIX
     } else if (kind == QLatin1String("fifo")) {
         path = env.dir() + QStringLiteral("/x.gif");
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind == QLatin1String("device")) {
         path = QStringLiteral("/dev/zero");
+#endif
     } else if (kind == QLatin1String("text")) {
         path = env.file(QStringLiteral("notes.jpg"), "just some text\n");
     } else if (kind == QLatin1String("truncated")) {
