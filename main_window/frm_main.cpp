@@ -74,6 +74,16 @@ FrmMain::FrmMain() : QWidget(nullptr)
     connect(&Timer1, &QTimer::timeout, this, &FrmMain::Timer1_Timer);
     TimerHotKey.setInterval(10);
     connect(&TimerHotKey, &QTimer::timeout, this, &FrmMain::TimerHotKey_Timer);
+    // Fires just after each turn of the second, so the clock turns with it
+    // and nothing runs between.
+    clockTimer_.setSingleShot(true);
+    clockTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&clockTimer_, &QTimer::timeout, this, [this] {
+        if (unloading_)
+            return;
+        turnClock();
+        armClock();
+    });
     connect(&TxtLevel, &TextField::changed, this, &FrmMain::TxtLevel_Change);
 
     setupToolbar();
@@ -132,6 +142,8 @@ void FrmMain::startUp()
 
     CenterBoard();
     TimerHotKey.start();
+    platform().watchKeyActivity(this, [this] { wakeHotKeys(); });
+    armClock();
     setWindowState(windowState() | Qt::WindowMaximized);
     show();
     // Without a window manager nothing activates a new window; ask for it,

@@ -148,6 +148,13 @@ private:
     bool aboutShown_ = false;
     bool openDialogShown_ = false;
     int clockSecond_ = -1;             // the second lblTime shows
+    // The key poll sleeps while no key is down and wakes at a press; the
+    // clock turns once at each turn of the second.
+    void turnClock();
+    void wakeHotKeys();
+    void armClock();
+    bool hotKeysAsleep_ = false;
+    QTimer clockTimer_;
 };
 
 // The application-wide set-up shared by the game and the tests: the

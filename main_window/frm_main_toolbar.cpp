@@ -204,14 +204,42 @@ void FrmMain::TimerHotKey_Timer()
     if (!deferred.isEmpty())
         QMetaObject::invokeMethod(this, [this, deferred] { runDeferredCommands(deferred); }, Qt::QueuedConnection);
 
-    // The long format shows whole seconds: format once a second, not at
-    // every tick.
+    turnClock();
+
+    // Nothing to poll until a key goes down: the poll sleeps instead of
+    // waking the processor a hundred times a second, and the next press
+    // wakes it. A poll stopped from outside stays stopped.
+    if (TimerHotKey.isActive() && !platform().keyActivity()) {
+        TimerHotKey.stop();
+        hotKeysAsleep_ = true;
+    }
+}
+
+void FrmMain::wakeHotKeys()
+{
+    if (!hotKeysAsleep_ || unloading_)
+        return;
+    hotKeysAsleep_ = false;
+    TimerHotKey.start();
+}
+
+void FrmMain::turnClock()
+{
+    // The long format shows whole seconds: format once a second.
     const QTime now = QTime::currentTime();
     const int second = now.msecsSinceStartOfDay() / 1000;
     if (second != clockSecond_) {
         clockSecond_ = second;
         lblTime->setText(QLocale::system().toString(now, QLocale::LongFormat));
     }
+}
+
+void FrmMain::armClock()
+{
+    // A millisecond past the turn, so that a timer that fires a little
+    // early still finds the new second.
+    const int intoSecond = QTime::currentTime().msecsSinceStartOfDay() % 1000;
+    clockTimer_.start(1000 - intoSecond + 1);
 }
 
 void FrmMain::runDeferredCommands(const QList<void (FrmMain::*)()> &commands)

@@ -3,9 +3,11 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 // The few services the game takes from the operating system, behind one
@@ -30,6 +32,17 @@ public:
     // down, bit 0 (0x0001) when it was pressed since the previous query of
     // that key. Only this program's own windows feed it.
     virtual quint16 asyncKeyState(int virtualKey) = 0;
+    // True while a key is down or a press has not been queried yet: while
+    // it is false, polling the keys finds nothing. A platform that cannot
+    // tell says true, and its keys are polled all the time.
+    virtual bool keyActivity() { return true; }
+    // Calls wake, in context's thread, whenever a key goes down, until
+    // context is destroyed. A platform that cannot tell never calls it.
+    virtual void watchKeyActivity(QObject *context, std::function<void()> wake)
+    {
+        (void)context;
+        (void)wake;
+    }
 
     // Extended window style bits, kept per window. Only the layered bit is
     // used. Each returns false when the window system refused.

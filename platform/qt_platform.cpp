@@ -28,6 +28,11 @@ QtPlatform::~QtPlatform()
         qApp->removeEventFilter(&keys_);
 }
 
+void QtPlatform::watchKeyActivity(QObject *context, std::function<void()> wake)
+{
+    QObject::connect(&keys_, &KeyStateTracker::activity, context, std::move(wake));
+}
+
 quint16 QtPlatform::asyncKeyState(int virtualKey)
 {
     return keys_.query(virtualKey);

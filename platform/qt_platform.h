@@ -10,6 +10,8 @@ public:
     ~QtPlatform() override;
 
     quint16 asyncKeyState(int virtualKey) override;
+    bool keyActivity() override { return keys_.hasActivity(); }
+    void watchKeyActivity(QObject *context, std::function<void()> wake) override;
     bool windowExStyle(QWidget *window, quint32 *style) override;
     bool setWindowExStyle(QWidget *window, quint32 style) override;
     bool setLayeredAlpha(QWidget *window, quint8 alpha) override;

@@ -13,6 +13,11 @@ quint16 RecordingPlatform::asyncKeyState(int virtualKey)
     return keys.query(virtualKey);
 }
 
+void RecordingPlatform::watchKeyActivity(QObject *context, std::function<void()> wake)
+{
+    QObject::connect(&keys, &KeyStateTracker::activity, context, std::move(wake));
+}
+
 bool RecordingPlatform::windowExStyle(QWidget *window, quint32 *style)
 {
     if (failStyleCalls)

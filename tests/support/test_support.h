@@ -16,6 +16,9 @@
 class RecordingPlatform : public Platform {
 public:
     quint16 asyncKeyState(int virtualKey) override;
+    // Fixed words stand for keys held down for good.
+    bool keyActivity() override { return !keyWords.isEmpty() || keys.hasActivity(); }
+    void watchKeyActivity(QObject *context, std::function<void()> wake) override;
     bool windowExStyle(QWidget *window, quint32 *style) override;
     bool setWindowExStyle(QWidget *window, quint32 style) override;
     bool setLayeredAlpha(QWidget *window, quint8 alpha) override;
