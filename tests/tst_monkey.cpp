@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QThread>
 #include <QtTest>
@@ -77,6 +78,19 @@ int shownWindowsOf()
     for (Window *w : windowsOf<Window>())
         shown += w->isVisible();
     return shown;
+}
+
+// The offscreen platform's note on every raised window and the JPEG
+// decoder's notes on the damaged pictures would run into the test log's
+// limit of warnings and hide the summary.
+QtMessageHandler previousHandler = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("does not support raise()"))
+        || qstrcmp(context.category, "qt.gui.imageio.jpeg") == 0)
+        return;
+    previousHandler(type, context, message);
 }
 
 class Monkey : public QObject {
@@ -555,6 +569,8 @@ void TestMonkey::randomEvents()
     const qint64 events = environmentNumber("TILVANE_MONKEY_EVENTS", DefaultEvents);
     // Printed first, so that even a crash leaves the seed behind.
     qInfo("monkey seed %u, %lld events (TILVANE_MONKEY_SEED, TILVANE_MONKEY_EVENTS)", seed, events);
+    previousHandler = qInstallMessageHandler(quietHandler);
+    const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
     TestEnvironment env;
     Monkey monkey(env, seed, events);
     QElapsedTimer clock;
