@@ -56,20 +56,26 @@ void Board::setAllBorders(bool border)
         t.setBorder(border);
 }
 
-void Board::fitPicMainToHeight(double windowScaleHeight)
+QSize Board::fittedPixelSize(float widthTwips, float heightTwips, double windowScaleHeight, qreal density)
 {
-    const float height = picMainHeight();
-    if (!(height > windowScaleHeight))
-        return;
-    const float ratio = float(windowScaleHeight / height);
-    const float h = ratio * height;
-    const float w = ratio * picMainWidth();
+    if (!(heightTwips > windowScaleHeight))
+        return QSize();
+    const float ratio = float(windowScaleHeight / heightTwips);
+    const float h = ratio * heightTwips;
+    const float w = ratio * widthTwips;
     const QSize logical(twips::toPixels(twips::snapToPixel(w)), twips::toPixels(twips::snapToPixel(h)));
     if (logical.isEmpty())
-        return;
+        return QSize();
     // Keep as many device pixels as the screen shows, where the source has them.
+    return logical * std::max<qreal>(1, density);
+}
+
+void Board::fitPicMainToHeight(double windowScaleHeight)
+{
+    const QSize target = fittedPixelSize(picMainWidth(), picMainHeight(), windowScaleHeight, devicePixelRatio_);
+    if (target.isEmpty())
+        return;
     const qreal density = std::max<qreal>(1, devicePixelRatio_);
-    const QSize target = logical * density;
 
     // The fitted picture depends only on the source and the target size; a
     // shuffle re-runs this with both unchanged, so keep the last result.

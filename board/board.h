@@ -38,6 +38,11 @@ public:
     // Scales the working picture to windowScaleHeight (twips) when it is
     // taller; only the height is tested.
     void fitPicMainToHeight(double windowScaleHeight);
+    // The size in device pixels that fitPicMainToHeight gives a picture of
+    // the given size (twips) at the given density; an empty size when the
+    // picture is not taller than windowScaleHeight and keeps its own size.
+    static QSize fittedPixelSize(float widthTwips, float heightTwips, double windowScaleHeight,
+                                 qreal density);
     // Margin, shuffling flag, level and which tiles are visible for it.
     void applyLevel(int newLastTile);
     // Sizes, places and paints tiles 0..lastTile on their home cells.
@@ -62,6 +67,7 @@ public:
 
     // Tile surfaces are kept at this many device pixels per pixel.
     void setDevicePixelRatio(qreal ratio);
+    qreal devicePixelRatio() const { return devicePixelRatio_; }
 
     // The text form of numbers used in tags: at most 15 significant digits,
     // no trailing zeros, whole numbers without a decimal part.

@@ -106,7 +106,7 @@ void FrmMain::startUp()
     const bool reopen = ReadSetting(QString::fromLatin1(OpenLastImage)) == QLatin1String("1")
         && !ReadSetting(QString::fromLatin1(LastImage)).isEmpty();
     const QString lastImage = reopen ? ReadSetting(QString::fromLatin1(LastImage)) : QString();
-    const QImage reopened = reopen ? ReadPictureFile(lastImage) : QImage();
+    const QImage reopened = reopen ? ReadBoardPicture(*this, lastImage) : QImage();
 
     FormLoad();
 

@@ -39,6 +39,16 @@ public:
     // --- game state (hidden fields) ---
     Board board;
     QImage Pic1;                       // the source picture
+    // The file Pic1 was read from, its full size and the size it was read
+    // at (ReadBoardPicture): a layout for another window height reads it
+    // again at the size that height needs.
+    struct PictureOrigin {
+        QString path;
+        QSize fullSize;
+        QSize readSize;
+        qint64 key = 0;                // Pic1's cache key when read
+    };
+    PictureOrigin Pic1Origin;
     TextField TxtLevel{QStringLiteral("8")};
     TextField TxtMain;                 // pending selection / swap request
     TextField txtClicks{QStringLiteral("1")};

@@ -3,11 +3,13 @@
 #include "main_window/frm_main.h"
 
 #include "board/twips.h"
+#include "main_window/mod_main.h"
 #include "main_window/tile_widget.h"
 #include "settings/settings_store.h"
 
 void FrmMain::FormLoad_For_OpenDialog()
 {
+    RefreshBoardPicture(*this);
     txtClicks.setText(QStringLiteral("1"));
     board.setAllEnabled(false);
     board.setAllBorders(ReadSetting(QString::fromLatin1(SettingKey::PuzzleBorder)) == QLatin1String("1"));

@@ -65,7 +65,7 @@ bool openRegularFile(const QString &path, QFile *file, QString *reason)
 
 } // namespace
 
-QImage ReadPictureFile(const QString &path, QString *why)
+QImage ReadPictureFile(const QString &path, QString *why, const std::function<QSize(QSize)> &reducedSize)
 {
     auto fail = [why](const QString &reason) {
         if (why)
@@ -96,6 +96,15 @@ QImage ReadPictureFile(const QString &path, QString *why)
     // picture than its header said (an icon's embedded frame, say).
     if (qint64(size.width()) * size.height() > MaxPicturePixels)
         return fail(QStringLiteral("the picture has more than %1 million pixels").arg(MaxPicturePixels / 1000000));
+    if (reducedSize) {
+        // The reader scales before it turns the picture as its file asks.
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize shown = turned ? size.transposed() : size;
+        const QSize wanted = reducedSize(shown);
+        if (!wanted.isEmpty() && wanted.width() <= shown.width() && wanted.height() <= shown.height()
+            && wanted != shown)
+            reader.setScaledSize(turned ? wanted.transposed() : wanted);
+    }
     QImageReader::setAllocationLimit(AllocationLimitMiB);
     QImage image = reader.read();
     if (image.isNull())

@@ -206,7 +206,8 @@ void TestOpen::pictureSizeAndPlace()
     frm.startUp();
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
-    QCOMPARE(frm.Pic1.size(), picture);
+    // A taller picture is kept at the size it shows.
+    QCOMPARE(frm.Pic1Origin.fullSize, picture);
     QCOMPARE(frm.board.picMainSurface().size(), board);
     QCOMPARE(frm.containerTwips(), container);
     QCOMPARE(BoardText(frm.board), Ordered);
@@ -326,7 +327,8 @@ void TestOpen::largestPhotographOpens()
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
     QVERIFY(env.platform().messages.isEmpty());
-    QCOMPARE(frm.Pic1.size(), QSize(10000, 10000));
+    QCOMPARE(frm.Pic1Origin.fullSize, QSize(10000, 10000));
+    QCOMPARE(frm.Pic1.size(), QSize(1080, 1080));
     QCOMPARE(frm.board.picMainSurface().size(), QSize(1080, 1080));
     QCOMPARE(BoardText(frm.board), Ordered);
 }

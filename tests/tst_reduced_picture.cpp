@@ -1,0 +1,203 @@
+// A picture taller than the window is read straight at the size the board
+// shows it: the board, its place and its look are those of the full picture
+// fitted to the window's height, and a later change of the window's height
+// reads the picture again for the new fit.
+#include "board/board_text.h"
+#include "main_window/frm_main.h"
+#include "main_window/mod_main.h"
+#include "main_window/picture_file.h"
+#include "support/test_support.h"
+
+#include <QImageWriter>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+constexpr double MaxDifference = 8;
+
+// Detail everywhere, so that a wrong region or a soft copy shows.
+QImage detailedPicture(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, QColor(200, 30, 30));
+    gradient.setColorAt(1, QColor(20, 60, 220));
+    p.fillRect(image.rect(), gradient);
+    p.setPen(QPen(Qt::white, std::max(2, size.height() / 100)));
+    for (int i = 1; i < 8; ++i)
+        p.drawEllipse(QPointF(size.width() / 2.0, size.height() / 2.0), size.width() * i / 16.0,
+                      size.height() * i / 16.0);
+    return image;
+}
+
+QString savePicture(const TestEnvironment &env, const QString &name, const QImage &image,
+                    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone)
+{
+    const QString path = env.dir() + QLatin1Char('/') + name;
+    QImageWriter writer(path);
+    writer.setQuality(95);
+    writer.setTransformation(turn);
+    if (!writer.write(image))
+        qWarning() << writer.errorString();
+    return path;
+}
+
+// The board the full picture gives: decoded at full size, then fitted.
+QImage fullSizeBoard(const QString &path, double windowHeightTwips)
+{
+    Board board;
+    board.assignPicture(ReadPictureFile(path));
+    board.fitPicMainToHeight(windowHeightTwips);
+    return board.picMainSurface();
+}
+
+// Mean difference of the colour channels, 0 to 255.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+void setWindowHeight(FrmMain &frm, int height)
+{
+    frm.setWindowState(Qt::WindowNoState);
+    frm.setGeometry(0, 0, 1920, height);
+    QTRY_COMPARE(frm.height(), height);
+}
+
+} // namespace
+
+class TestReducedPicture : public QObject {
+    Q_OBJECT
+private slots:
+    void boardIsTheFullPicturesBoard_data();
+    void boardIsTheFullPicturesBoard();
+    void laterWindowHeightsGetTheirOwnFit();
+    void fileGoneOrReplacedKeepsThePicture_data();
+    void fileGoneOrReplacedKeepsThePicture();
+};
+
+void TestReducedPicture::boardIsTheFullPicturesBoard_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<int>("turn");
+    QTest::addColumn<QSize>("board");
+    QTest::newRow("photograph") << QStringLiteral("p.jpg") << QSize(6000, 4000) << 0 << QSize(1620, 1080);
+    QTest::newRow("tall") << QStringLiteral("t.jpg") << QSize(500, 2000) << 0 << QSize(270, 1080);
+    QTest::newRow("odd proportions") << QStringLiteral("o.jpg") << QSize(1999, 1087) << 0 << QSize(1986, 1080);
+    QTest::newRow("turned by its file") << QStringLiteral("r.jpg") << QSize(2000, 500)
+                                        << int(QImageIOHandler::TransformationRotate90) << QSize(270, 1080);
+    QTest::newRow("no reduced decoding") << QStringLiteral("b.bmp") << QSize(3000, 2000) << 0 << QSize(1620, 1080);
+    QTest::newRow("not taller") << QStringLiteral("n.jpg") << QSize(900, 1080) << 0 << QSize(900, 1080);
+}
+
+void TestReducedPicture::boardIsTheFullPicturesBoard()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, stored);
+    QFETCH(int, turn);
+    QFETCH(QSize, board);
+    TestEnvironment env;
+    const QString path = savePicture(env, name, detailedPicture(stored), QImageIOHandler::Transformations(turn));
+    FrmMain frm;
+    frm.startUp();
+    env.platform().dialogAnswers.enqueue(path);
+    frm.imgOpen_Click();
+    QVERIFY(env.platform().messages.isEmpty());
+    QCOMPARE(frm.lblImgPath.text(), path);
+
+    const QImage expected = fullSizeBoard(path, frm.scaleHeightTwips());
+    QCOMPARE(expected.size(), board);
+    QCOMPARE(frm.board.picMainSurface().size(), board);
+    QCOMPARE(frm.board.picMainWidth(), float(board.width() * 15));
+    QCOMPARE(frm.board.picMainHeight(), float(board.height() * 15));
+    QCOMPARE(BoardText(frm.board), QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*"));
+    // The same picture: a reduced decode differs from a fitted full one by
+    // a few levels at its thin lines; another picture or region, by tens.
+    const double difference = meanDifference(frm.board.picMainSurface(), expected);
+    QVERIFY2(difference < MaxDifference, qPrintable(QString::number(difference)));
+    // No more pixels kept than the board shows.
+    QVERIFY(frm.Pic1.height() <= board.height());
+}
+
+void TestReducedPicture::laterWindowHeightsGetTheirOwnFit()
+{
+    TestEnvironment env;
+    const QString path = savePicture(env, QStringLiteral("tall.jpg"), detailedPicture(QSize(500, 2000)));
+    FrmMain frm;
+    frm.startUp();
+    env.platform().dialogAnswers.enqueue(path);
+    frm.imgOpen_Click();
+    QCOMPARE(frm.board.picMainSurface().size(), QSize(270, 1080));
+
+    struct Step {
+        int windowHeight;
+        bool shuffle; // else a change of level lays the board out
+        QSize board;
+    };
+    const Step steps[] = {
+        {600, true, QSize(150, 600)},
+        {1500, true, QSize(375, 1500)},   // read again, not blown up from a smaller copy
+        {2400, false, QSize(500, 2000)},  // not taller: its full size
+        {1080, false, QSize(270, 1080)},
+    };
+    for (const Step &step : steps) {
+        setWindowHeight(frm, step.windowHeight);
+        if (step.shuffle)
+            frm.imgRandom_Click();
+        else
+            frm.TxtLevel.setText(frm.TxtLevel.text() == QLatin1String("8") ? QStringLiteral("15")
+                                                                          : QStringLiteral("8"));
+        const QImage expected = fullSizeBoard(path, frm.scaleHeightTwips());
+        QCOMPARE(frm.board.picMainSurface().size(), step.board);
+        QCOMPARE(expected.size(), step.board);
+        // Read again for each fit: never blown up from a smaller copy, nor
+        // more pixels kept than the board shows.
+        QCOMPARE(frm.Pic1.size(), step.board);
+        const double difference = meanDifference(frm.board.picMainSurface(), expected);
+        QVERIFY2(difference < MaxDifference, qPrintable(QStringLiteral("window %1: %2").arg(step.windowHeight).arg(difference)));
+    }
+}
+
+void TestReducedPicture::fileGoneOrReplacedKeepsThePicture_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("gone") << false;
+    QTest::newRow("replaced by another picture") << true;
+}
+
+void TestReducedPicture::fileGoneOrReplacedKeepsThePicture()
+{
+    QFETCH(bool, replaced);
+    TestEnvironment env;
+    const QString path = savePicture(env, QStringLiteral("tall.jpg"), detailedPicture(QSize(500, 2000)));
+    FrmMain frm;
+    frm.startUp();
+    env.platform().dialogAnswers.enqueue(path);
+    frm.imgOpen_Click();
+    const QImage shown = frm.board.picMainSurface();
+    QVERIFY(QFile::remove(path));
+    if (replaced)
+        savePicture(env, QStringLiteral("tall.jpg"), detailedPicture(QSize(2000, 4000)));
+
+    setWindowHeight(frm, 540);
+    frm.imgRandom_Click();
+    // Fitted from the picture in play: its proportions, the new height.
+    QCOMPARE(frm.board.picMainSurface().size(), QSize(135, 540));
+    const double difference = meanDifference(frm.board.picMainSurface(), shown.scaled(135, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QVERIFY2(difference < MaxDifference, qPrintable(QString::number(difference)));
+    QCOMPARE(frm.lblImgPath.text(), path);
+}
+
+QTEST_MAIN(TestReducedPicture)
+#include "tst_reduced_picture.moc"
