@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
-#include <QMap>
+#include <QList>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
@@ -322,10 +322,18 @@ QString defaultLocation()
 // most that half second.
 constexpr int FlushDelayMs = 500;
 
+QString groupedKey(const QString &key)
+{
+    return QLatin1String(Section) + QLatin1Char('/') + key;
+}
+
 struct Store {
     std::unique_ptr<QSettings> settings;
-    // Keyed by the full key ("Settings/<key>"), in the order QSettings sorts.
-    QMap<QString, QString> pending;
+    // Key within the section, and value. There are never more than a dozen
+    // keys: a short list searched in order beats a hash, and a drag, which
+    // writes the same two keys at every pointer move, finds them at its
+    // front and only replaces a shared value.
+    QList<std::pair<QString, QString>> pending;
     bool flushArmed = false;
     QPointer<QCoreApplication> quitHooked;
 
@@ -333,8 +341,8 @@ struct Store {
     {
         // The last chance for writes made after the event loop ended.
         if (settings && !pending.isEmpty()) {
-            for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
-                settings->setValue(it.key(), it.value());
+            for (const auto &[key, value] : std::as_const(pending))
+                settings->setValue(groupedKey(key), value);
             settings->sync();
         }
     }
@@ -371,9 +379,9 @@ void writePending()
     if (s.pending.isEmpty() && !s.settings)
         return;
     QSettings &settings = store();
-    const QMap<QString, QString> pending = std::exchange(s.pending, {});
-    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
-        settings.setValue(it.key(), it.value());
+    const QList<std::pair<QString, QString>> pending = std::exchange(s.pending, {});
+    for (const auto &[key, value] : pending)
+        settings.setValue(groupedKey(key), value);
 #ifdef Q_OS_WIN
     if (overriddenPath().isEmpty()) {
         settings.sync();
@@ -387,6 +395,8 @@ void writePending()
 void armFlush()
 {
     Store &s = storeHolder();
+    if (s.flushArmed)
+        return;
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || app->thread() != QThread::currentThread()) {
         // No event loop of ours to come back to: write through.
@@ -397,18 +407,11 @@ void armFlush()
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { FlushSettings(); });
         s.quitHooked = app;
     }
-    if (s.flushArmed)
-        return;
     s.flushArmed = true;
     QTimer::singleShot(FlushDelayMs, Qt::CoarseTimer, app, [] {
         if (storeHolder().flushArmed)
             writePending();
     });
-}
-
-QString groupedKey(const QString &key)
-{
-    return QLatin1String(Section) + QLatin1Char('/') + key;
 }
 
 } // namespace
@@ -429,17 +432,22 @@ void SetSettingsLocationForTesting(const QString &iniFilePath)
 
 QString ReadSetting(const QString &key)
 {
-    const QString full = groupedKey(key);
-    const Store &s = storeHolder();
-    const auto waiting = s.pending.constFind(full);
-    if (waiting != s.pending.constEnd())
-        return *waiting;
-    return store().value(full).toString();
+    for (const auto &[waitingKey, value] : std::as_const(storeHolder().pending))
+        if (waitingKey == key)
+            return value;
+    return store().value(groupedKey(key)).toString();
 }
 
 void WriteSetting(const QString &key, const QString &text)
 {
-    storeHolder().pending.insert(groupedKey(key), text);
+    Store &s = storeHolder();
+    for (auto &[waitingKey, value] : s.pending) {
+        if (waitingKey == key) {
+            value = text;
+            return; // a flush is already on its way
+        }
+    }
+    s.pending.append({key, text});
     armFlush();
 }
 
