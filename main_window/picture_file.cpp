@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cstring>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
@@ -63,6 +65,150 @@ bool openRegularFile(const QString &path, QFile *file, QString *reason)
 #endif
 }
 
+quint32 littleEndian32(const QByteArray &bytes, int at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | quint8(bytes.at(at + i));
+    return v;
+}
+
+// A JPEG may carry anything after its end (phones append a video), so its
+// end is found by walking its segments to the end-of-image marker.
+bool jpegReachesItsEnd(QFile &file)
+{
+    const qint64 at = file.pos();
+    file.seek(0);
+    QByteArray chunk;
+    int index = 0;
+    auto next = [&](int *byte) {
+        if (index >= chunk.size()) {
+            chunk = file.read(1 << 16);
+            index = 0;
+            if (chunk.isEmpty())
+                return false;
+        }
+        *byte = quint8(chunk.at(index++));
+        return true;
+    };
+    auto skip = [&](qint64 count) {
+        const qint64 buffered = chunk.size() - index;
+        if (count <= buffered) {
+            index += int(count);
+            return true;
+        }
+        const qint64 target = file.pos() + (count - buffered);
+        chunk.clear();
+        index = 0;
+        return target <= file.size() && file.seek(target);
+    };
+    auto found = [&](bool result) {
+        file.seek(at);
+        return result;
+    };
+
+    int a = 0, b = 0;
+    if (!next(&a) || !next(&b) || a != 0xFF || b != 0xD8)
+        return found(false);
+    int marker = -1;
+    for (;;) {
+        if (marker < 0) {
+            int byte = 0;
+            do {
+                if (!next(&byte))
+                    return found(false);
+            } while (byte != 0xFF);
+            do {
+                if (!next(&byte))
+                    return found(false);
+            } while (byte == 0xFF);
+            marker = byte;
+        }
+        const int m = marker;
+        marker = -1;
+        if (m == 0xD9)
+            return found(true);
+        if ((m >= 0xD0 && m <= 0xD7) || m == 0x01 || m == 0x00)
+            continue;
+        int hi = 0, lo = 0;
+        if (!next(&hi) || !next(&lo))
+            return found(false);
+        const int length = (hi << 8) | lo;
+        if (length < 2 || !skip(length - 2))
+            return found(false);
+        if (m != 0xDA)
+            continue;
+        // Entropy-coded data: runs until a marker other than a stuffed
+        // zero or a restart.
+        for (;;) {
+            if (index >= chunk.size()) {
+                chunk = file.read(1 << 16);
+                index = 0;
+                if (chunk.isEmpty())
+                    return found(false);
+            }
+            const char *from = chunk.constData() + index;
+            const void *hit = std::memchr(from, 0xFF, size_t(chunk.size() - index));
+            if (!hit) {
+                index = chunk.size();
+                continue;
+            }
+            index += int(static_cast<const char *>(hit) - from) + 1;
+            int byte = 0;
+            do {
+                if (!next(&byte))
+                    return found(false);
+            } while (byte == 0xFF);
+            if (byte == 0x00 || (byte >= 0xD0 && byte <= 0xD7))
+                continue;
+            marker = byte;
+            break;
+        }
+    }
+}
+
+// Qt's decoders fill in what a cut-off file lacks and report success. A
+// file that ends before its picture does is refused here instead: a
+// half-downloaded photo is not the player's picture.
+bool endsWhereItsPictureEnds(QFile &file, const QByteArray &format)
+{
+    const qint64 size = file.size();
+    if (format == "bmp") {
+        // Uncompressed rows: the pixels must all be there.
+        const qint64 at = file.pos();
+        file.seek(0);
+        const QByteArray header = file.read(34);
+        file.seek(at);
+        if (header.size() < 34)
+            return false;
+        const qint64 offset = littleEndian32(header, 10);
+        const qint64 width = qint32(littleEndian32(header, 18));
+        const qint64 height = qint32(littleEndian32(header, 22));
+        const int bitCount = quint8(header.at(28)) | (quint8(header.at(29)) << 8);
+        const quint32 compression = littleEndian32(header, 30);
+        if (littleEndian32(header, 14) < 40 || (compression != 0 && compression != 3) || width <= 0)
+            return true;
+        const qint64 rowBytes = ((width * bitCount + 31) / 32) * 4;
+        return offset + rowBytes * (height < 0 ? -height : height) <= size;
+    }
+    if (format == "jpeg")
+        return jpegReachesItsEnd(file);
+    if (format == "gif") {
+        // A GIF ends with its trailer byte; some writers pad the file after it.
+        const qint64 tail = std::min<qint64>(size, 4096);
+        const qint64 at = file.pos();
+        file.seek(size - tail);
+        const QByteArray last = file.read(tail);
+        file.seek(at);
+        int end = last.size();
+        while (end > 0 && (last.at(end - 1) == '\0' || last.at(end - 1) == '\n' || last.at(end - 1) == '\r'))
+            --end;
+        return end > 0 && last.at(end - 1) == 0x3B;
+    }
+    return true;
+}
+
+
 } // namespace
 
 QImage ReadPictureFile(const QString &path, QString *why, const std::function<QSize(QSize)> &reducedSize)
@@ -105,6 +251,8 @@ QImage ReadPictureFile(const QString &path, QString *why, const std::function<QS
             && wanted != shown)
             reader.setScaledSize(turned ? wanted.transposed() : wanted);
     }
+    if (!endsWhereItsPictureEnds(file, format))
+        return fail(QStringLiteral("the file ends before its picture does"));
     QImageReader::setAllocationLimit(AllocationLimitMiB);
     QImage image = reader.read();
     if (image.isNull())

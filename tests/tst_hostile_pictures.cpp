@@ -9,6 +9,7 @@
 #include "support/test_support.h"
 
 #include <QImageReader>
+#include <QImageWriter>
 #include <QtTest>
 
 #include <chrono>
@@ -27,7 +28,6 @@ namespace {
 enum Outcome {
     Refused,   // the open command leaves the game and shows a message; start-up keeps the built-in picture
     Opens,     // the picture replaces the board's
-    EitherWay, // a damaged file the picture loader may still decode in part: either, the same way through both entries
 };
 
 enum Special { RegularFile, Directory, Fifo, SymlinkLoop, Device };
@@ -179,6 +179,18 @@ QByteArray validPicture(const QString &format)
     return encoded(picture, format == QLatin1String("jpg") ? "JPG" : format.toUpper().toLatin1().constData());
 }
 
+QByteArray progressiveJpeg()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(noise(QSize(96, 72), 8)))
+        qFatal("cannot encode a progressive JPEG");
+    return bytes;
+}
+
 // The same pictures with headers that claim width x height pixels: the
 // pixel data stays small, only the claim is huge.
 QByteArray claiming(const QString &format, int width, int height)
@@ -292,15 +304,15 @@ void TestHostilePictures::bothEntries_data()
         const QString file = QStringLiteral("picture.") + format;
         // The reference: the same file whole opens.
         QTest::addRow("%s whole", qPrintable(format)) << file << good << int(RegularFile) << int(Opens);
-        // Inside the header nothing can be decoded; inside the pixels a
-        // loader may show what it got.
+        // Cut anywhere, the file is refused: inside the header nothing can
+        // be decoded, and a picture missing its end is not the player's.
         for (int cut : {3, 12, 40}) {
             QTest::addRow("%s cut at %d", qPrintable(format), cut)
                 << file << good.left(cut) << int(RegularFile) << int(Refused);
         }
         for (qsizetype cut : {good.size() / 3, good.size() / 2, good.size() - 2}) {
             QTest::addRow("%s cut at %lld of %lld", qPrintable(format), qlonglong(cut), qlonglong(good.size()))
-                << file << good.left(cut) << int(RegularFile) << int(EitherWay);
+                << file << good.left(cut) << int(RegularFile) << int(Refused);
         }
         for (int side : {30000, 65535}) {
             QTest::addRow("%s claims %d x %d", qPrintable(format), side, side)
@@ -319,6 +331,14 @@ void TestHostilePictures::bothEntries_data()
                 << int(Refused);
         }
     }
+    // What follows a JPEG's end is not part of it (phones append a video).
+    QTest::newRow("jpg with data after its end") << QStringLiteral("motion.jpg")
+                                                 << validPicture(QStringLiteral("jpg")) + randomBytes(100000, 99)
+                                                 << int(RegularFile) << int(Opens);
+    QTest::newRow("progressive jpg") << QStringLiteral("progressive.jpg") << progressiveJpeg()
+                                     << int(RegularFile) << int(Opens);
+    QTest::newRow("progressive jpg cut") << QStringLiteral("progressive.jpg") << progressiveJpeg().chopped(300)
+                                         << int(RegularFile) << int(Refused);
     // The content decides the format, not the name.
     QTest::newRow("png named .jpg") << QStringLiteral("png.jpg") << encoded(noise(QSize(50, 40), 5), "PNG")
                                     << int(RegularFile) << int(Opens);
@@ -429,8 +449,6 @@ void TestHostilePictures::bothEntries()
         QCOMPARE(ReadSetting(QString::fromLatin1(SettingKey::LastImage)), reopened ? path : QString());
     }
     opened_ += openedByCommand ? 1 : 0;
-    if (outcome == EitherWay)
-        qInfo("damaged file %s", openedByCommand ? "decoded in part and opened" : "refused");
 
     const qint64 peak = peakResidentKiB();
     QVERIFY2(peak < MemoryLimitKiB, qPrintable(QStringLiteral("peak resident memory %1 MiB").arg(peak / 1024)));
