@@ -1,22 +1,12 @@
 // Dropping a file on the main window opens it like the open command.
 #include "main_window/frm_main.h"
+#include "support/test_pictures.h"
 #include "support/test_support.h"
 
 #include <QMimeData>
 #include <QtTest>
 
 namespace {
-
-QByteArray bmp(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(qRgb(200, 40, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
-}
 
 // Drags mime over the window and drops it; returns whether the window
 // accepted the drag.
@@ -49,7 +39,7 @@ void TestDrop::droppedPictureOpens()
     FrmMain frm;
     frm.startUp();
     frm.imgRandom_Click();
-    const QString path = env.file(QStringLiteral("dropped.bmp"), bmp(QSize(300, 200)));
+    const QString path = env.file(QStringLiteral("dropped.bmp"), EncodedPicture("BMP", QSize(300, 200)));
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
     QVERIFY(dragAndDrop(frm, mime));
@@ -92,8 +82,8 @@ void TestDrop::otherDropsAreIgnored()
     TestEnvironment env;
     FrmMain frm;
     frm.startUp();
-    const QString a = env.file(QStringLiteral("a.bmp"), bmp(QSize(100, 100)));
-    const QString b = env.file(QStringLiteral("b.bmp"), bmp(QSize(100, 100)));
+    const QString a = env.file(QStringLiteral("a.bmp"), EncodedPicture("BMP", QSize(100, 100)));
+    const QString b = env.file(QStringLiteral("b.bmp"), EncodedPicture("BMP", QSize(100, 100)));
     QMimeData mime;
     if (kind == QLatin1String("text"))
         mime.setText(a);

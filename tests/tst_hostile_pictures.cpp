@@ -6,6 +6,7 @@
 #include "board/random_source.h"
 #include "main_window/frm_main.h"
 #include "settings/settings_store.h"
+#include "support/test_pictures.h"
 #include "support/test_support.h"
 
 #include <QImageReader>
@@ -250,24 +251,6 @@ QByteArray icoWithEntries(int count, bool huge)
     return b;
 }
 
-// Starts the game and plays into it: shuffled, clock running, one pair
-// swapped, so that an unchanged board is told apart from a new layout.
-void startPlaying(FrmMain &frm)
-{
-    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(
-        std::deque<double>{0.05, 0.3, 0.55, 0.8, 0.2, 0.65, 0.4, 0.95, 0.15, 0.7, 0.35, 0.9}));
-    frm.startUp();
-    frm.imgRandom_Click();
-    QList<int> away;
-    for (int i = 0; i <= frm.board.lastTile; ++i)
-        if (frm.board.tiles[i].enabled)
-            away << i;
-    QVERIFY(away.size() >= 3);
-    frm.PicObjects_Click(away[0]);
-    frm.PicObjects_Click(away[1]);
-    frm.lblTimer.setText(QStringLiteral("37"));
-}
-
 } // namespace
 
 class TestHostilePictures : public QObject {
@@ -396,7 +379,7 @@ void TestHostilePictures::bothEntries()
     bool openedByCommand = false;
     {
         FrmMain frm;
-        startPlaying(frm);
+        StartPlaying(frm);
         const QString boardBefore = BoardText(frm.board);
         frm.lblImgPath.setText(QStringLiteral("/earlier/picture.jpg"));
         env.platform().dialogAnswers.enqueue(path);

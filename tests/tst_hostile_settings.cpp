@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "settings/frm_settings.h"
 #include "settings/settings_store.h"
+#include "support/test_pictures.h"
 #include "support/test_support.h"
 #include "windows/frm_about.h"
 #include "windows/frm_complete.h"
@@ -89,17 +90,6 @@ QByteArray settingsFile(const QString &picture, const QString &spoiltKey, const 
     for (const auto &[key, value] : good)
         file += escapedKey(key) + '=' + (key == spoiltKey ? spoiltValue : value) + '\n';
     return file;
-}
-
-QByteArray pictureBytes()
-{
-    QImage image(QSize(300, 240), QImage::Format_RGB32);
-    image.fill(qRgb(40, 160, 90));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
 }
 
 QHash<QString, QString> readAllKeys()
@@ -223,7 +213,7 @@ void TestHostileSettings::everyKey()
     ++valuesTried_;
     TestEnvironment env;
     RecordingPlatform &p = env.platform();
-    const QString picture = env.file(QStringLiteral("garden.bmp"), pictureBytes());
+    const QString picture = env.file(QStringLiteral("garden.bmp"), EncodedPicture("BMP", QSize(300, 240), qRgb(40, 160, 90)));
     env.writeSettingsFile(settingsFile(picture, key, hostile.bytes));
     const QHash<QString, QString> before = readAllKeys();
 

@@ -5,6 +5,7 @@
 #include "main_window/frm_main.h"
 #include "main_window/mod_main.h"
 #include "main_window/picture_file.h"
+#include "support/test_pictures.h"
 #include "support/test_support.h"
 #include "windows/frm_priview.h"
 
@@ -16,58 +17,6 @@ namespace {
 
 const QString Ordered = QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*");
 const QRgb Blue = qRgb(10, 120, 200);
-
-QByteArray pictureBytes(const char *format, QSize size = QSize(400, 300), QRgb colour = Blue)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-// A BMP header that claims width x height pixels and carries no pixels.
-QByteArray bmpHeaderOnly(int width, int height)
-{
-    QByteArray b(54, '\0');
-    auto put32 = [&b](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = char((v >> (8 * i)) & 0xff);
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, 54);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, quint32(width));
-    put32(22, quint32(height));
-    b[26] = 1;
-    b[28] = 24;
-    return b;
-}
-
-// Starts the game and plays into it: shuffled, clock running, one pair
-// clicked, several tiles still away from home.
-void startPlaying(FrmMain &frm)
-{
-    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(
-        std::deque<double>{0.05, 0.3, 0.55, 0.8, 0.2, 0.65, 0.4, 0.95, 0.15, 0.7, 0.35, 0.9}));
-    frm.startUp();
-    frm.imgRandom_Click();
-    QList<int> away;
-    for (int i = 0; i <= frm.board.lastTile; ++i)
-        if (frm.board.tiles[i].enabled)
-            away << i;
-    // Three or more tiles away: one pair of clicks cannot finish the game.
-    QVERIFY(away.size() >= 3);
-    frm.PicObjects_Click(away[0]);
-    frm.PicObjects_Click(away[1]);
-    QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
-    QVERIFY(frm.Timer1.isActive());
-    frm.lblTimer.setText(QStringLiteral("37"));
-}
 
 bool surfaceShowsBackground(const FrmMain &frm)
 {
@@ -96,7 +45,7 @@ void TestOpen::cancelLeavesTheGameButRecentresAndRepaints()
     TestEnvironment env;
     env.platform().currentDir = env.dir();
     FrmMain frm;
-    startPlaying(frm);
+    StartPlaying(frm);
     const QString board = BoardText(frm.board);
     frm.ClearSurface();
     QVERIFY(!surfaceShowsBackground(frm));
@@ -125,9 +74,9 @@ void TestOpen::cancelLeavesTheGameButRecentresAndRepaints()
 void TestOpen::openingEndsTheGame()
 {
     TestEnvironment env;
-    const QString path = env.file(QStringLiteral("garden.bmp"), pictureBytes("BMP"));
+    const QString path = env.file(QStringLiteral("garden.bmp"), EncodedPicture("BMP"));
     FrmMain frm;
-    startPlaying(frm);
+    StartPlaying(frm);
     env.platform().dialogAnswers.enqueue(path);
 
     frm.imgOpen_Click();
@@ -156,7 +105,7 @@ void TestOpen::openingEndsTheGame()
 void TestOpen::openingClosesTheShownPreview()
 {
     TestEnvironment env;
-    const QString path = env.file(QStringLiteral("red.bmp"), pictureBytes("BMP", QSize(600, 450), qRgb(255, 0, 0)));
+    const QString path = env.file(QStringLiteral("red.bmp"), EncodedPicture("BMP", QSize(600, 450), qRgb(255, 0, 0)));
     FrmMain frm;
     frm.startUp();
     frm.ImgThumbToolBar_Click();
@@ -201,7 +150,7 @@ void TestOpen::pictureSizeAndPlace()
     QFETCH(QSize, board);
     QFETCH(QRectF, container);
     TestEnvironment env;
-    const QString path = env.file(QStringLiteral("p.bmp"), pictureBytes("BMP", picture));
+    const QString path = env.file(QStringLiteral("p.bmp"), EncodedPicture("BMP", picture));
     FrmMain frm;
     frm.startUp();
     env.platform().dialogAnswers.enqueue(path);
@@ -217,15 +166,15 @@ void TestOpen::picturesThatOpen_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("jpeg") << "a.jpeg" << pictureBytes("JPG");
-    QTest::newRow("icon") << "a.ico" << pictureBytes("ICO", QSize(64, 48));
+    QTest::newRow("jpeg") << "a.jpeg" << EncodedPicture("JPG");
+    QTest::newRow("icon") << "a.ico" << EncodedPicture("ICO", QSize(64, 48));
     // The content decides, not the name.
-    QTest::newRow("png named .jpg") << "really a png.jpg" << pictureBytes("PNG");
-    QTest::newRow("bmp named .gif") << "a.gif" << pictureBytes("BMP");
-    QTest::newRow("spaces at both ends") << "  spaced.bmp " << pictureBytes("BMP");
+    QTest::newRow("png named .jpg") << "really a png.jpg" << EncodedPicture("PNG");
+    QTest::newRow("bmp named .gif") << "a.gif" << EncodedPicture("BMP");
+    QTest::newRow("spaces at both ends") << "  spaced.bmp " << EncodedPicture("BMP");
     // Longer than the 254 characters an old fixed buffer held.
     QTest::newRow("path over 254 characters") << QString(QStringLiteral("d/").repeated(60) + QString(140, QLatin1Char('n')) + QStringLiteral(".bmp"))
-                                              << pictureBytes("BMP");
+                                              << EncodedPicture("BMP");
 }
 
 void TestOpen::picturesThatOpen()
@@ -267,11 +216,11 @@ void TestOpen::refusedFilesChangeNothing()
     if (kind == QLatin1String("text")) {
         path = env.file(QStringLiteral("notes.jpg"), "just some text\n");
     } else if (kind == QLatin1String("truncated")) {
-        path = env.file(QStringLiteral("cut.jpg"), pictureBytes("JPG").left(300));
+        path = env.file(QStringLiteral("cut.jpg"), EncodedPicture("JPG").left(300));
     } else if (kind == QLatin1String("empty")) {
         path = env.file(QStringLiteral("empty.bmp"));
     } else if (kind == QLatin1String("bomb")) {
-        path = env.file(QStringLiteral("bomb.bmp"), bmpHeaderOnly(10001, 10000));
+        path = env.file(QStringLiteral("bomb.bmp"), BmpHeaderClaiming(10001, 10000));
     } else if (kind == QLatin1String("svg")) {
         path = env.file(QStringLiteral("drawing.jpg"),
                         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
@@ -289,7 +238,7 @@ void TestOpen::refusedFilesChangeNothing()
         path = QStringLiteral("/dev/zero");
     }
     FrmMain frm;
-    startPlaying(frm);
+    StartPlaying(frm);
     frm.lblImgPath.setText(QStringLiteral("/earlier/picture.jpg"));
     frm.ImgThumbToolBar_Click();
     QPointer<FrmPriview> preview = frm.Priview();

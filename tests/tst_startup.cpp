@@ -3,6 +3,7 @@
 #include "main_window/frm_main.h"
 #include "main_window/tile_widget.h"
 #include "settings/settings_store.h"
+#include "support/test_pictures.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -17,37 +18,6 @@ const QStringList FirstRunKeys = {
     QStringLiteral("2.6=1"), QStringLiteral("Installed=1"), QStringLiteral("Play Sound=1"),
     QStringLiteral("Trans=0"), QStringLiteral("TransValue=255"),
 };
-
-QByteArray pictureBytes(const char *format, QSize size = QSize(400, 300))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(qRgb(10, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-// A BMP header that claims width x height pixels and carries no pixels.
-QByteArray hugeBmpHeader(int width, int height)
-{
-    QByteArray b(54, '\0');
-    auto put32 = [&b](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = char((v >> (8 * i)) & 0xff);
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, 54);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, quint32(width));
-    put32(22, quint32(height));
-    b[26] = 1;
-    b[28] = 24;
-    return b;
-}
 
 } // namespace
 
@@ -142,7 +112,7 @@ void TestStartup::levelFromSettings()
 void TestStartup::reopensLastPicture()
 {
     TestEnvironment env;
-    const QString path = env.file(QStringLiteral("my picture.bmp"), pictureBytes("BMP"));
+    const QString path = env.file(QStringLiteral("my picture.bmp"), EncodedPicture("BMP"));
     env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\nOpenLastImage=1\nLastImage=" + path.toUtf8() + "\n");
     FrmMain frm;
     frm.startUp();
@@ -189,11 +159,11 @@ void TestStartup::failedReopening()
     } else if (kind == QLatin1String("text")) {
         path = env.file(QStringLiteral("notes.jpg"), "just some text\n");
     } else if (kind == QLatin1String("truncated")) {
-        path = env.file(QStringLiteral("cut.jpg"), pictureBytes("JPG").left(200));
+        path = env.file(QStringLiteral("cut.jpg"), EncodedPicture("JPG").left(200));
     } else if (kind == QLatin1String("huge")) {
-        path = env.file(QStringLiteral("huge.bmp"), hugeBmpHeader(30000, 30000));
+        path = env.file(QStringLiteral("huge.bmp"), BmpHeaderClaiming(30000, 30000));
     } else {
-        path = env.file(QStringLiteral("fine.bmp"), pictureBytes("BMP"));
+        path = env.file(QStringLiteral("fine.bmp"), EncodedPicture("BMP"));
         openLast = kind == QLatin1String("true") ? "true" : "0";
     }
     env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\nOpenLastImage=" + openLast + "\nLastImage=" + path.toUtf8() + "\n");

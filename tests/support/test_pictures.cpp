@@ -1,0 +1,57 @@
+#include "support/test_pictures.h"
+
+#include "main_window/frm_main.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QtTest>
+
+QByteArray EncodedPicture(const char *format, QSize size, QRgb colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        qFatal("cannot encode %s", format);
+    return bytes;
+}
+
+QByteArray BmpHeaderClaiming(int width, int height)
+{
+    QByteArray b(54, '\0');
+    auto put32 = [&b](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(width));
+    put32(22, quint32(height));
+    b[26] = 1;
+    b[28] = 24;
+    return b;
+}
+
+void StartPlaying(FrmMain &frm)
+{
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(
+        std::deque<double>{0.05, 0.3, 0.55, 0.8, 0.2, 0.65, 0.4, 0.95, 0.15, 0.7, 0.35, 0.9}));
+    frm.startUp();
+    frm.imgRandom_Click();
+    QList<int> away;
+    for (int i = 0; i <= frm.board.lastTile; ++i)
+        if (frm.board.tiles[i].enabled)
+            away << i;
+    // Three or more tiles away: one pair of clicks cannot finish the game.
+    QVERIFY(away.size() >= 3);
+    frm.PicObjects_Click(away[0]);
+    frm.PicObjects_Click(away[1]);
+    QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
+    QVERIFY(frm.Timer1.isActive());
+    frm.lblTimer.setText(QStringLiteral("37"));
+}
