@@ -35,7 +35,9 @@ FrmMain::FrmMain() : QWidget(nullptr)
     setAcceptDrops(true);
     setFont(TahomaFont(8.25));
     QIcon icon;
-    for (int size : {16, 32, 48, 128, 256})
+    // The window's own sizes; the larger drawings are for the desktop's
+    // launcher, which takes them from the icon theme.
+    for (int size : {16, 32, 48})
         icon.addFile(QStringLiteral(":/icon-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
     setGeometry(platform().screenGeometry());
