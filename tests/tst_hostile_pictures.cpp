@@ -104,15 +104,6 @@ void put16be(QByteArray &b, int at, quint32 v)
     b[at + 1] = char(v & 0xff);
 }
 
-QByteArray randomBytes(int count, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(count, '\0');
-    for (char &b : bytes)
-        b = char(random.bounded(256));
-    return bytes;
-}
-
 // Noise compresses badly, so the pixel data of every format is long enough
 // to be cut at several places.
 QImage noise(QSize size, quint32 seed)
@@ -123,16 +114,6 @@ QImage noise(QSize size, quint32 seed)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, qRgb(random.bounded(256), random.bounded(256), random.bounded(256)));
     return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format))
-        qFatal("cannot encode %s", format);
-    return bytes;
 }
 
 // Qt reads GIF but does not write it. This writes 128-colour noise with
@@ -177,7 +158,7 @@ QByteArray validPicture(const QString &format)
     const QImage picture = noise(QSize(96, 72), 7);
     if (format == QLatin1String("gif"))
         return gifNoise(QSize(96, 72), 7);
-    return encoded(picture, format == QLatin1String("jpg") ? "JPG" : format.toUpper().toLatin1().constData());
+    return Encoded(picture, format == QLatin1String("jpg") ? "JPG" : format.toUpper().toLatin1().constData());
 }
 
 QByteArray progressiveJpeg()
@@ -225,7 +206,7 @@ QByteArray claiming(const QString &format, int width, int height)
 // or that each claim a huge bitmap.
 QByteArray icoWithEntries(int count, bool huge)
 {
-    const QByteArray single = encoded(noise(QSize(32, 32), 3), "ICO");
+    const QByteArray single = Encoded(noise(QSize(32, 32), 3), "ICO");
     const int bitmapOffset = int(qFromLittleEndian<quint32>(single.constData() + 18));
     QByteArray bitmap = single.mid(bitmapOffset);
     if (huge) {
@@ -310,20 +291,20 @@ void TestHostilePictures::bothEntries_data()
             << QStringLiteral("empty.") + extension << QByteArray() << int(RegularFile) << int(Refused);
         for (int size : {1, 64, 65536}) {
             QTest::addRow("%d random bytes .%s", size, qPrintable(extension))
-                << QStringLiteral("random.") + extension << randomBytes(size, seed++) << int(RegularFile)
+                << QStringLiteral("random.") + extension << RandomBytes(size, seed++) << int(RegularFile)
                 << int(Refused);
         }
     }
     // What follows a JPEG's end is not part of it (phones append a video).
     QTest::newRow("jpg with data after its end") << QStringLiteral("motion.jpg")
-                                                 << validPicture(QStringLiteral("jpg")) + randomBytes(100000, 99)
+                                                 << validPicture(QStringLiteral("jpg")) + RandomBytes(100000, 99)
                                                  << int(RegularFile) << int(Opens);
     QTest::newRow("progressive jpg") << QStringLiteral("progressive.jpg") << progressiveJpeg()
                                      << int(RegularFile) << int(Opens);
     QTest::newRow("progressive jpg cut") << QStringLiteral("progressive.jpg") << progressiveJpeg().chopped(300)
                                          << int(RegularFile) << int(Refused);
     // The content decides the format, not the name.
-    QTest::newRow("png named .jpg") << QStringLiteral("png.jpg") << encoded(noise(QSize(50, 40), 5), "PNG")
+    QTest::newRow("png named .jpg") << QStringLiteral("png.jpg") << Encoded(noise(QSize(50, 40), 5), "PNG")
                                     << int(RegularFile) << int(Opens);
     QTest::newRow("text named .jpg") << QStringLiteral("notes.jpg")
                                      << QByteArray("Dear diary,\nthis is not a picture.\n").repeated(40)

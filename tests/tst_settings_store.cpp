@@ -3,6 +3,7 @@
 // and a later write never loses what was readable before it.
 #include "main_window/frm_main.h"
 #include "settings/settings_store.h"
+#include "support/test_pictures.h"
 #include "support/test_support.h"
 #include "window_effects/window_effects.h"
 
@@ -33,15 +34,6 @@ QHash<QString, QString> readAllKeys()
     for (const QString &key : AllKeys)
         values.insert(key, ReadSetting(key));
     return values;
-}
-
-QByteArray randomBytes(int count, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(count, '\0');
-    for (char &b : bytes)
-        b = char(random.bounded(256));
-    return bytes;
 }
 
 } // namespace
@@ -184,9 +176,9 @@ void TestSettingsStore::damagedFiles_data()
             expected << QStringLiteral("Installed=1");
         QTest::addRow("truncated at %d", cut) << good.left(cut) << expected;
     }
-    QTest::newRow("binary garbage") << randomBytes(8192, 1) << QStringList();
+    QTest::newRow("binary garbage") << RandomBytes(8192, 1) << QStringList();
     QTest::newRow("garbage then settings")
-        << randomBytes(2048, 2).replace('\n', ' ').replace('[', ' ') + "\n" + good
+        << RandomBytes(2048, 2).replace('\n', ' ').replace('[', ' ') + "\n" + good
         << QStringList{QStringLiteral("Level=Hard"), QStringLiteral("Top=1500")};
     QTest::newRow("NUL bytes inside a line")
         << QByteArray("[Settings]\nLevel=Ha\0rd\nTrans=1\n", 31)

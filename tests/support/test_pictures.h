@@ -6,6 +6,14 @@
 
 class FrmMain;
 
+class QImage;
+
+// image encoded in format; stops the test program when Qt cannot write it.
+QByteArray Encoded(const QImage &image, const char *format);
+
+// count bytes from a generator seeded with seed: the same every run.
+QByteArray RandomBytes(int count, quint32 seed);
+
 // A picture of one colour, encoded in format ("BMP", "JPG", "PNG", ...).
 QByteArray EncodedPicture(const char *format, QSize size = QSize(400, 300), QRgb colour = qRgb(10, 120, 200));
 
