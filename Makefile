@@ -32,20 +32,20 @@ bench:
 	sh bench/run.sh
 
 # The whole test suite again, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer; any report fails the run. LeakSanitizer's own
-# tracer now and then crashes while it stops a program's threads at exit
-# ("Tracer caught signal 11"), so a failed test runs once more: a real
-# report comes back the second time.
+# UndefinedBehaviorSanitizer; any report fails the run. Qt runs on its own
+# event dispatcher here, not GLib's: GLib's per-thread data makes this
+# compiler's LeakSanitizer crash while it walks the threads at exit
+# ("Tracer caught signal 11").
 ASAN_BUILD ?= build-asan
 .PHONY: test-sanitize
 test-sanitize:
 	sh scripts/install-deps.sh sanitize
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILVANE_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1 \
 	  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	  ctest --output-on-failure -j $(JOBS)
 
 # Bounded libFuzzer runs (FUZZ_SECONDS a target) of the picture reader and
 # the setting conversions; a crash, leak or sanitizer report fails the run.
