@@ -32,17 +32,18 @@ bench:
 	sh bench/run.sh
 
 # The whole test suite again, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer; any report fails the run. Qt runs on its own
-# event dispatcher here, not GLib's: GLib's per-thread data makes this
-# compiler's LeakSanitizer crash while it walks the threads at exit
-# ("Tracer caught signal 11").
+# UndefinedBehaviorSanitizer; any report fails the run. The leak check does
+# not scan thread-local storage: this compiler's LeakSanitizer misreads the
+# C library's dynamic TLS and crashes at exit ("Tracer caught signal 11").
+# What GLib keeps there for Qt is then suppressed (tests/lsan.supp).
 ASAN_BUILD ?= build-asan
 .PHONY: test-sanitize
 test-sanitize:
 	sh scripts/install-deps.sh sanitize
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILVANE_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1 \
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+	  LSAN_OPTIONS=use_tls=0:suppressions=$(CURDIR)/tests/lsan.supp \
 	  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
