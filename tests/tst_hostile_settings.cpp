@@ -26,13 +26,6 @@
 
 namespace {
 
-const QStringList AllKeys = {
-    QStringLiteral("Installed"), QStringLiteral("Trans"),         QStringLiteral("TransValue"),
-    QStringLiteral("Play Sound"), QStringLiteral("Level"),        QStringLiteral("PuzzleBorder"),
-    QStringLiteral("OpenLastImage"), QStringLiteral("LastImage"), QStringLiteral("Top"),
-    QStringLiteral("Left"),      QStringLiteral("2.6"),
-};
-
 // A hostile value and what the numeric readers must make of it, written
 // out by hand rather than asked of the conversions under test.
 struct Hostile {
@@ -90,14 +83,6 @@ QByteArray settingsFile(const QString &picture, const QString &spoiltKey, const 
     for (const auto &[key, value] : good)
         file += escapedKey(key) + '=' + (key == spoiltKey ? spoiltValue : value) + '\n';
     return file;
-}
-
-QHash<QString, QString> readAllKeys()
-{
-    QHash<QString, QString> values;
-    for (const QString &key : AllKeys)
-        values.insert(key, ReadSetting(key));
-    return values;
 }
 
 // Whether text is a value the game itself writes under key.
@@ -200,7 +185,7 @@ void TestHostileSettings::everyKey_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("value"); // index into hostileValues()
-    for (const QString &key : AllKeys)
+    for (const QString &key : AllSettingKeys)
         for (int i = 0; i < hostileValues().size(); ++i)
             QTest::addRow("%s = %s", qPrintable(key), hostileValues()[i].name) << key << i;
 }
@@ -215,7 +200,7 @@ void TestHostileSettings::everyKey()
     RecordingPlatform &p = env.platform();
     const QString picture = env.file(QStringLiteral("garden.bmp"), EncodedPicture("BMP", QSize(300, 240), qRgb(40, 160, 90)));
     env.writeSettingsFile(settingsFile(picture, key, hostile.bytes));
-    const QHash<QString, QString> before = readAllKeys();
+    const QHash<QString, QString> before = ReadAllSettings();
 
     // What each reader should make of the store. Only the spoilt key differs
     // from a healthy store.
@@ -319,8 +304,8 @@ void TestHostileSettings::everyKey()
     // writes; what the game did with its own keys is as its readers want.
     FlushSettings();
     SetSettingsLocationForTesting(env.settingsFile());
-    const QHash<QString, QString> after = readAllKeys();
-    for (const QString &k : AllKeys) {
+    const QHash<QString, QString> after = ReadAllSettings();
+    for (const QString &k : AllSettingKeys) {
         const QString now = after.value(k);
         QVERIFY2(now == before.value(k) || isGameValue(k, now, picture),
                  qPrintable(QStringLiteral("%1 = %2").arg(k, now.left(40))));
@@ -362,7 +347,7 @@ void TestHostileSettings::damagedFiles()
     ++filesTried_;
     TestEnvironment env;
     env.writeSettingsFile(contents);
-    const QHash<QString, QString> before = readAllKeys();
+    const QHash<QString, QString> before = ReadAllSettings();
     FrmMain frm;
     frm.startUp();
     QVERIFY(QStringList({QStringLiteral("8"), QStringLiteral("15"), QStringLiteral("24")}).contains(frm.TxtLevel.text()));
@@ -371,8 +356,8 @@ void TestHostileSettings::damagedFiles()
 
     FlushSettings();
     SetSettingsLocationForTesting(env.settingsFile());
-    const QHash<QString, QString> after = readAllKeys();
-    for (const QString &k : AllKeys) {
+    const QHash<QString, QString> after = ReadAllSettings();
+    for (const QString &k : AllSettingKeys) {
         const QString now = after.value(k);
         QVERIFY2(now == before.value(k) || isGameValue(k, now, QString()),
                  qPrintable(QStringLiteral("%1 = %2").arg(k, now.left(40))));
@@ -386,7 +371,7 @@ void TestHostileSettings::damagedFiles()
 void TestHostileSettings::cleanupTestCase()
 {
     qInfo("%d hostile setting values tried (%lld keys x %lld values), %d damaged settings files",
-          valuesTried_, qlonglong(AllKeys.size()), qlonglong(hostileValues().size()), filesTried_);
+          valuesTried_, qlonglong(AllSettingKeys.size()), qlonglong(hostileValues().size()), filesTried_);
 }
 
 QTEST_MAIN(TestHostileSettings)

@@ -11,13 +11,6 @@
 
 namespace {
 
-const QStringList AllKeys = {
-    QStringLiteral("Installed"), QStringLiteral("Trans"),         QStringLiteral("TransValue"),
-    QStringLiteral("Play Sound"), QStringLiteral("Level"),        QStringLiteral("PuzzleBorder"),
-    QStringLiteral("OpenLastImage"), QStringLiteral("LastImage"), QStringLiteral("Top"),
-    QStringLiteral("Left"),      QStringLiteral("2.6"),
-};
-
 const QString Megabyte = QString(1024 * 1024, u'7');
 
 // Forgets the store object, so the next read starts from the file on disk as
@@ -26,14 +19,6 @@ void reopenStore(const TestEnvironment &env)
 {
     FlushSettings();
     SetSettingsLocationForTesting(env.settingsFile());
-}
-
-QHash<QString, QString> readAllKeys()
-{
-    QHash<QString, QString> values;
-    for (const QString &key : AllKeys)
-        values.insert(key, ReadSetting(key));
-    return values;
 }
 
 } // namespace
@@ -60,10 +45,10 @@ private slots:
 void TestSettingsStore::keysLandUnderTheirExactNames()
 {
     TestEnvironment env;
-    for (const QString &key : AllKeys)
+    for (const QString &key : AllSettingKeys)
         WriteSetting(key, QStringLiteral("1"));
     QStringList expected;
-    for (const QString &key : AllKeys)
+    for (const QString &key : AllSettingKeys)
         expected << key + QStringLiteral("=1");
     expected.sort();
     // A plain INI reader of the platform finds the same keys in [Settings].
@@ -209,7 +194,7 @@ void TestSettingsStore::damagedFiles()
     QFETCH(QStringList, expected);
     TestEnvironment env;
     env.writeSettingsFile(contents);
-    const QHash<QString, QString> before = readAllKeys();
+    const QHash<QString, QString> before = ReadAllSettings();
     for (const QString &line : expected) {
         const qsizetype equals = line.indexOf(u'=');
         QCOMPARE(ReadSetting(line.left(equals)), line.mid(equals + 1));
@@ -219,7 +204,7 @@ void TestSettingsStore::damagedFiles()
     WriteSetting(QStringLiteral("Top"), QStringLiteral("120"));
     WriteSetting(QStringLiteral("LastImage"), QString());
     reopenStore(env);
-    QHash<QString, QString> after = readAllKeys();
+    QHash<QString, QString> after = ReadAllSettings();
     QCOMPARE(after.take(QStringLiteral("Top")), QStringLiteral("120"));
     QCOMPARE(after.take(QStringLiteral("LastImage")), QString());
     for (auto it = after.constBegin(); it != after.constEnd(); ++it)
@@ -318,10 +303,10 @@ void TestSettingsStore::startUpSurvivesHostileValuesInEveryKey()
     QFETCH(QByteArray, value);
     TestEnvironment env;
     QByteArray file = "[Settings]\n";
-    for (const QString &key : AllKeys)
+    for (const QString &key : AllSettingKeys)
         file += key.toUtf8() + '=' + value + '\n';
     env.writeSettingsFile(file);
-    const QHash<QString, QString> before = readAllKeys();
+    const QHash<QString, QString> before = ReadAllSettings();
 
     FrmMain frm;
     frm.startUp();
@@ -332,7 +317,7 @@ void TestSettingsStore::startUpSurvivesHostileValuesInEveryKey()
     // Shutdown wrote "LastImage"; the start-up defaults went in only where
     // "Installed" did not read "1". Every other key is as it was.
     reopenStore(env);
-    QHash<QString, QString> after = readAllKeys();
+    QHash<QString, QString> after = ReadAllSettings();
     QCOMPARE(after.take(QStringLiteral("LastImage")), QString());
     for (const char *key : {"Installed", "Trans", "TransValue", "Play Sound", "2.6"})
         after.remove(QString::fromLatin1(key));

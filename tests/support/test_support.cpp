@@ -6,6 +6,21 @@
 #include <QFile>
 #include <QSettings>
 
+const QStringList AllSettingKeys = {
+    QStringLiteral("Installed"), QStringLiteral("Trans"),         QStringLiteral("TransValue"),
+    QStringLiteral("Play Sound"), QStringLiteral("Level"),        QStringLiteral("PuzzleBorder"),
+    QStringLiteral("OpenLastImage"), QStringLiteral("LastImage"), QStringLiteral("Top"),
+    QStringLiteral("Left"),      QStringLiteral("2.6"),
+};
+
+QHash<QString, QString> ReadAllSettings()
+{
+    QHash<QString, QString> values;
+    for (const QString &key : AllSettingKeys)
+        values.insert(key, ReadSetting(key));
+    return values;
+}
+
 quint16 RecordingPlatform::asyncKeyState(int virtualKey)
 {
     if (keyWords.contains(virtualKey))

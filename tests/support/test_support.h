@@ -79,3 +79,9 @@ private:
     RecordingPlatform *platform_ = nullptr;
     std::unique_ptr<Platform> previous_;
 };
+
+// Every key the game stores, spelt out here rather than taken from the
+// game's own constants, so a misspelt constant shows up as a failure.
+extern const QStringList AllSettingKeys;
+// Each of AllSettingKeys with the value ReadSetting gives for it.
+QHash<QString, QString> ReadAllSettings();
