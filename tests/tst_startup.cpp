@@ -1,12 +1,16 @@
 // Start-up and shutdown of the main window against a throw-away store.
 #include "board/board_text.h"
+#include "main_window/fonts.h"
 #include "main_window/frm_main.h"
 #include "main_window/tile_widget.h"
 #include "settings/settings_store.h"
 #include "support/test_pictures.h"
 #include "support/test_support.h"
 
+#include <QRawFont>
 #include <QtTest>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -34,6 +38,7 @@ private slots:
     void failedReopening();
     void boardIsCentredOnTheScreen();
     void shutdownStoresLastImage();
+    void shippedFontCoversPersianAndLatin();
 };
 
 void TestStartup::firstStart()
@@ -200,6 +205,35 @@ void TestStartup::shutdownStoresLastImage()
     QFile file(env.settingsFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("LastImage=/pictures/cat.jpg"));
+}
+
+// Whatever fonts the machine has, the windows' "Tahoma" is the font shipped
+// inside the program, in both weights, with glyphs for the Persian captions.
+void TestStartup::shippedFontCoversPersianAndLatin()
+{
+    const QStringList shipped = ShippedFontFamilies();
+    QVERIFY2(shipped.size() >= 2, qPrintable(shipped.join(u',')));
+    const QString persian = QStringLiteral("\u0633\u0637\u062D \u0645\u0628\u062A\u062F\u06CC \u06A9\u0627\u0631\u0627\u0646\u0647");
+    for (bool bold : {false, true}) {
+        const QFont font = TahomaFont(9, bold);
+        QVERIFY2(shipped.contains(QFontInfo(font).family()), qPrintable(QFontInfo(font).family()));
+        QCOMPARE(QFontInfo(font).bold(), bold);
+        const QRawFont latin = QRawFont::fromFont(font);
+        QVERIFY(latin.supportsCharacter(u'C'));
+        // The Persian letters come from one of the shipped families, not
+        // from a system fallback.
+        bool covered = false;
+        for (const QString &family : shipped) {
+            QFont f(font);
+            f.setFamilies({family});
+            const QRawFont raw = QRawFont::fromFont(f, QFontDatabase::Arabic);
+            if (raw.isValid() && raw.familyName() == family && std::all_of(persian.begin(), persian.end(), [&](QChar c) {
+                    return c.isSpace() || raw.supportsCharacter(c);
+                }))
+                covered = true;
+        }
+        QVERIFY(covered);
+    }
 }
 
 QTEST_MAIN(TestStartup)
