@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QResource>
 
 QStringList ShippedFontFamilies()
 {
@@ -14,7 +15,14 @@ QStringList ShippedFontFamilies()
             files << it.next();
         files.sort();
         for (const QString &file : files) {
-            const int id = QFontDatabase::addApplicationFont(file);
+            // The font files are stored uncompressed in the program, so the
+            // font database can read them where they lie instead of from a
+            // copy on the heap.
+            const QResource resource(file);
+            const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+                ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+                : resource.uncompressedData();
+            const int id = QFontDatabase::addApplicationFontFromData(data);
             for (const QString &family : QFontDatabase::applicationFontFamilies(id))
                 if (!found.contains(family))
                     found << family;
