@@ -36,9 +36,10 @@ BENCH=$BUILD/bench/tilvane_bench
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tilvane-bench.XXXXXX")
 xvfb_pid=""
+bus_pid=""
 idle_pids=""
 cleanup() {
-    for pid in $idle_pids $xvfb_pid; do
+    for pid in $idle_pids $xvfb_pid $bus_pid; do
         kill "$pid" 2>/dev/null || true
     done
     rm -rf "$work"
@@ -85,6 +86,16 @@ export XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# A desktop session has a session bus. Without one, Qt forks dbus-launch
+# early in every program's start to look for it, and the pages the program
+# writes after that fork cost a copy each: a cost no player pays, and one
+# that grows with what the program has drawn by then. So the screen gets a
+# bus of its own, as a session would.
+dbus-daemon --session --fork --print-address=5 --print-pid=6 5>"$work/bus" 6>"$work/bus.pid" ||
+    { say "dbus-daemon did not start"; exit 1; }
+bus_pid=$(cat "$work/bus.pid")
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
 unset TILVANE_PROBE_T0_NS TILVANE_PROBE_WINDOW TILVANE_PROBE_SETTLE_MS
 # A player who has started this version before: no web page, no first-run
 # writes, the built-in picture.

@@ -7,7 +7,7 @@ want="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev"
 case "${1:-run}" in
   run)   want="$want xdg-utils" ;;
   test)  want="$want desktop-file-utils appstream" ;;
-  bench) want="$want libjpeg-turbo-progs xvfb" ;;
+  bench) want="$want libjpeg-turbo-progs xvfb dbus-daemon" ;;
   sanitize) want="$want" ;;
   fuzz)  want="$want clang libclang-rt-14-dev" ;;
 esac
