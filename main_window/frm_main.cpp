@@ -18,21 +18,48 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <future>
+#include <tuple>
+#include <utility>
+
 const QString FrmMain::MakerPageAddress = QStringLiteral("https://www.tilvane.example/link/?target=Tilvane");
+
+static void initAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
 
 void InitTilvaneResources()
 {
-    Q_INIT_RESOURCE(assets);
+    initAssets();
     ShippedFontFamilies();
 }
 
 FrmMain::FrmMain() : QWidget(nullptr)
 {
-    InitTilvaneResources();
+    initAssets();
     setWindowFlag(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setAcceptDrops(true);
+    setGeometry(platform().screenGeometry());
+    const qreal ratio = devicePixelRatioF();
+
+    // The built-in pictures and the cleared surface need only the screen, so
+    // they are made on other threads while the fonts load and the widgets
+    // are built: a start that much shorter.
+    auto pictures = std::async(std::launch::async, [ratio] {
+        return std::pair(BuiltInImage(QStringLiteral("photo.jpg"), ratio),
+                         BuiltInImage(QStringLiteral("background.jpg"), ratio));
+    });
+    auto clearedSurface = std::async(std::launch::async, [size = size() * ratio, ratio] {
+        QImage surface(size, QImage::Format_RGB32);
+        surface.setDevicePixelRatio(ratio);
+        surface.fill(QColor(QRgb(BackColour)));
+        return surface;
+    });
+
+    ShippedFontFamilies();
     setFont(TahomaFont(8.25));
     QIcon icon;
     // The window's own sizes; the larger drawings are for the desktop's
@@ -40,12 +67,8 @@ FrmMain::FrmMain() : QWidget(nullptr)
     for (int size : {16, 32, 48})
         icon.addFile(QStringLiteral(":/icon-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
-    setGeometry(platform().screenGeometry());
 
-    const qreal ratio = devicePixelRatioF();
     board.setDevicePixelRatio(ratio);
-    Pic1 = BuiltInImage(QStringLiteral("photo.jpg"), ratio);
-    PicBG = BuiltInImage(QStringLiteral("background.jpg"), ratio);
     random_ = std::make_unique<SystemRandomSource>();
 
     PicObjectsBorder = new QWidget(this);
@@ -89,9 +112,9 @@ FrmMain::FrmMain() : QWidget(nullptr)
     connect(&TxtLevel, &TextField::changed, this, &FrmMain::TxtLevel_Change);
 
     setupToolbar();
-    surface_ = QImage(size() * devicePixelRatioF(), QImage::Format_RGB32);
-    surface_.setDevicePixelRatio(devicePixelRatioF());
-    ClearSurface();
+    std::tie(Pic1, PicBG) = pictures.get();
+    surface_ = clearedSurface.get();
+    update();
     syncTiles();
 }
 
