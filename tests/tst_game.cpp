@@ -1,6 +1,7 @@
 // A game through the real main window: the shuffle, clicks on the tile
 // widgets, placement and locking, completion and the clock.
 #include "board/board_text.h"
+#include "board/twips.h"
 #include "board/random_source.h"
 #include "main_window/frm_main.h"
 #include "main_window/tile_widget.h"
@@ -278,6 +279,12 @@ void TestGame::clicks()
     QCOMPARE(frm.txtClicks.text(), counter);
     QCOMPARE(frm.TxtMain.text(), pending);
     QVERIFY(!frm.board.shuffling);
+    // What the player sees follows the board: every tile stands where the
+    // swaps put it.
+    for (int i = 0; i <= frm.board.lastTile; ++i) {
+        const Tile &t = frm.board.tiles[i];
+        QCOMPARE(frm.PicObjects[i]->pos(), QPoint(twips::toPixels(t.left), twips::toPixels(t.top)));
+    }
     QStringList movesShown;
     for (const CompletionWatch::Seen &s : watch.seen)
         movesShown << s.clicks;
