@@ -42,7 +42,9 @@ void FrmMain::MoveObjects()
     const int second = request.mid(comma + 1).trimmed().toInt(&secondOk);
     if (comma >= 0 && firstOk && secondOk && isTileIndex(first) && isTileIndex(second)) {
         board.swapPositions(first, second);
-        syncTiles();
+        // Only these two tiles moved.
+        PicObjects[first]->sync();
+        PicObjects[second]->sync();
         if (!board.shuffling) {
             FixPlacedTiles(first, second);
             Check();
