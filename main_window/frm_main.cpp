@@ -24,6 +24,15 @@
 
 const QString FrmMain::MakerPageAddress = QStringLiteral("https://www.tilvane.example/link/?target=Tilvane");
 
+// A surface of the given size in device pixels, all in the back colour.
+static QImage blankSurface(QSize size, qreal ratio)
+{
+    QImage surface(size, QImage::Format_RGB32);
+    surface.setDevicePixelRatio(ratio);
+    surface.fill(QColor(QRgb(FrmMain::BackColour)));
+    return surface;
+}
+
 static void initAssets()
 {
     Q_INIT_RESOURCE(assets);
@@ -53,10 +62,7 @@ FrmMain::FrmMain() : QWidget(nullptr)
                          BuiltInImage(QStringLiteral("background.jpg"), ratio));
     });
     auto clearedSurface = std::async(std::launch::async, [size = size() * ratio, ratio] {
-        QImage surface(size, QImage::Format_RGB32);
-        surface.setDevicePixelRatio(ratio);
-        surface.fill(QColor(QRgb(BackColour)));
-        return surface;
+        return blankSurface(size, ratio);
     });
 
     ShippedFontFamilies();
@@ -273,9 +279,7 @@ void FrmMain::resizeEvent(QResizeEvent *event)
     // The persistent surface follows the window and keeps what it holds.
     const qreal ratio = devicePixelRatioF();
     if (surface_.size() != size() * ratio) {
-        QImage resized(size() * ratio, QImage::Format_RGB32);
-        resized.setDevicePixelRatio(ratio);
-        resized.fill(QColor(QRgb(BackColour)));
+        QImage resized = blankSurface(size() * ratio, ratio);
         QPainter p(&resized);
         p.drawImage(QPointF(0, 0), surface_);
         p.end();
