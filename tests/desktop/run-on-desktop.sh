@@ -1,0 +1,104 @@
+#!/bin/sh
+# Runs one command on a real X desktop of its own: a 1920 x 1080 Xvfb screen
+# on a free display, a session bus, a window manager and, if asked, a panel.
+# The command gets DISPLAY and QT_QPA_PLATFORM=xcb; its exit status is ours.
+#
+#   run-on-desktop.sh DESKTOP command [args...]
+#
+# DESKTOP is one of:
+#   openbox         openbox alone
+#   openbox-tint2   openbox with a tint2 panel along the bottom edge
+#   xfwm4           xfwm4 alone
+#   xfwm4-tint2     xfwm4 with the same panel
+#
+# Everything waits for what it needs (the display, the window manager's
+# check window, the panel's strut) with generous limits, never a fixed sleep:
+# CI runs on a loaded two-core machine.
+set -eu
+
+desktop=${1:?usage: run-on-desktop.sh DESKTOP command [args...]}
+shift
+[ $# -gt 0 ] || { echo "run-on-desktop.sh: no command" >&2; exit 2; }
+
+for tool in Xvfb xprop dbus-daemon; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "run-on-desktop.sh: $tool is not installed" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+pids=""
+cleanup() {
+    for pid in $pids; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $pids; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Waits up to $1 seconds (in tenths) for the command after it to succeed.
+wait_for() {
+    limit=$(($1 * 10))
+    shift
+    n=0
+    while ! "$@" >/dev/null 2>&1; do
+        n=$((n + 1))
+        [ "$n" -lt "$limit" ] || return 1
+        sleep 0.1
+    done
+}
+
+# A display number the server picks itself: parallel runs never collide.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids="$pids $!"
+has_display() { [ -s "$work/display" ]; }
+wait_for 60 has_display || { cat "$work/xvfb.log" >&2; echo "run-on-desktop.sh: Xvfb did not start" >&2; exit 1; }
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE || true
+
+# A session bus, as a desktop session has (panels and Qt look for one).
+dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile >"$work/bus" 2>/dev/null
+DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$work/bus")
+pids="$pids $(sed -n 2p "$work/bus")"
+export DBUS_SESSION_BUS_ADDRESS
+
+# Each desktop gets fresh settings, so nothing of the user's leaks in.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+panel_strut() { xprop -root _NET_WORKAREA | grep -Eq '= 0, 0, 1920, 10[0-6][0-9]'; }
+
+case "$desktop" in
+    openbox*) wm=openbox ;;
+    xfwm4*) wm=xfwm4 ;;
+    *) echo "run-on-desktop.sh: unknown desktop $desktop" >&2; exit 2 ;;
+esac
+command -v "$wm" >/dev/null 2>&1 || { echo "run-on-desktop.sh: $wm is not installed" >&2; exit 2; }
+if [ "$wm" = xfwm4 ]; then
+    # No compositor: Xvfb has no GL, and shadows would only slow the run.
+    xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 &
+else
+    openbox --sm-disable >"$work/wm.log" 2>&1 &
+fi
+pids="$pids $!"
+wait_for 60 wm_running || { cat "$work/wm.log" >&2; echo "run-on-desktop.sh: $wm did not start" >&2; exit 1; }
+
+case "$desktop" in
+    *-tint2)
+        command -v tint2 >/dev/null 2>&1 || { echo "run-on-desktop.sh: tint2 is not installed" >&2; exit 2; }
+        tint2 >"$work/panel.log" 2>&1 &
+        pids="$pids $!"
+        wait_for 60 panel_strut || { cat "$work/panel.log" >&2; echo "run-on-desktop.sh: the panel did not reserve its strip" >&2; exit 1; }
+        ;;
+esac
+
+status=0
+"$@" || status=$?
+exit "$status"
