@@ -1,19 +1,24 @@
 # Tilvane: `make run` builds and starts the game, `make test` builds and runs
-# the tests headless. Both install missing Debian packages first.
+# the tests headless. Both install missing Debian packages first. On a machine
+# without make, `sh run.sh` and `sh test.sh` install it and then do the same.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test build deps-run deps-test clean
+.PHONY: run test build configure deps-run deps-test clean
 
-run: deps-run build
+# The game alone: the test programs are built by `make test`.
+run: deps-run configure
+	cmake --build $(BUILD) -j $(JOBS) --target tilvane
 	./$(BUILD)/tilvane
 
 test: deps-test build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-build:
+configure:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps-run:

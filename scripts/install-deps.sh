@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building, running or testing Tilvane
-# needs and that are missing. Usage: scripts/install-deps.sh [run|test|bench]
+# needs and that are missing, as root or through sudo.
+# Usage: scripts/install-deps.sh [run|test|bench|sanitize|fuzz]
 set -eu
 
 want="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev"
@@ -21,18 +22,35 @@ done
 [ -z "$missing" ] && exit 0
 
 echo "Tilvane needs these Debian packages:$missing"
+line="apt-get update && apt-get install -y --no-install-recommends$missing"
 if [ "$(id -u)" -eq 0 ]; then
-  as_root=""
-elif command -v sudo >/dev/null 2>&1; then
-  as_root="sudo"
+    as_root=""
+elif ! command -v sudo >/dev/null 2>&1; then
+    echo "You are not root and sudo is not installed. As root, run:" >&2
+    echo "    $line" >&2
+    echo "then run this command again." >&2
+    exit 1
+elif sudo -n true 2>/dev/null; then
+    as_root="sudo"
+elif [ -t 0 ] && sudo -v; then
+    # sudo asked for the password on this terminal.
+    as_root="sudo"
 else
-  echo "Not root and no sudo: install them yourself (apt-get install$missing), then run this again." >&2
-  exit 1
+    if [ -t 0 ]; then
+        why="sudo refused (is $(id -un) allowed to use it?)"
+    else
+        why="sudo needs a password and there is no terminal to ask for it on"
+    fi
+    echo "Cannot install them: $why. As root, run:" >&2
+    echo "    $line" >&2
+    echo "then run this command again." >&2
+    exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
 $as_root apt-get update -qq || echo "apt-get update failed; trying with the package lists at hand" >&2
 # shellcheck disable=SC2086
 if ! $as_root apt-get install -y -qq --no-install-recommends $missing; then
-  echo "Installing$missing failed; install them by hand and run this again." >&2
-  exit 1
+    echo "Installing$missing failed. Install them by hand:" >&2
+    echo "    $line" >&2
+    exit 1
 fi
