@@ -411,13 +411,17 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
     for (const auto &[key, value] : changes)
         merged->insert(groupedKey(key), value);
 
+    // Unbuffered, so a short write (a full disk, a size limit) shows in the
+    // count written: a buffered QSaveFile flushes at commit and takes a
+    // short write there for success, putting a cut file in place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *why = file.errorString();
         return false;
     }
     if (!writeIni(file, *merged)) {
-        *why = file.errorString();
+        *why = file.error() == QFileDevice::NoError ? QStringLiteral("the disk took only part of it")
+                                                    : file.errorString();
         file.cancelWriting();
         return false;
     }
