@@ -10,6 +10,8 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -24,6 +26,7 @@ enum class State {
     FileAsFolder,
     ReadOnlyFile,
     ReadOnlyFolder,
+    NoRoomLeft,
     LinkedFile,
 };
 
@@ -81,6 +84,7 @@ void TestUnwritableSettings::startPlayAndExit_data()
     QTest::newRow("file in the folder's place") << State::FileAsFolder << QStringLiteral("in the place of one of its folders");
     QTest::newRow("read-only file") << State::ReadOnlyFile << QString();
     QTest::newRow("read-only folder") << State::ReadOnlyFolder << QString();
+    QTest::newRow("no room left for the file") << State::NoRoomLeft << QStringLiteral("only part");
     QTest::newRow("symbolic link, written through") << State::LinkedFile << QString();
 }
 
@@ -115,6 +119,19 @@ void TestUnwritableSettings::startPlayAndExit()
         QVERIFY(QFile::link(target, file));
         break;
     }
+    // A file size limit fails the writes as a full disk does, for root too.
+    const QByteArray bigFile = "[Settings]\nLastImage=" + QByteArray(300, 'x') + "\n";
+    rlimit sizeLimit {};
+    ::getrlimit(RLIMIT_FSIZE, &sizeLimit);
+    if (state == State::NoRoomLeft) {
+        // Room for the lock file, not for the settings.
+        QVERIFY(writeFile(file, bigFile));
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = sizeLimit;
+        tiny.rlim_cur = 200;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    }
+    auto unlimit = qScopeGuard([&] { ::setrlimit(RLIMIT_FSIZE, &sizeLimit); });
     if (!readOnly.isEmpty() && !makeReadOnly(readOnly))
         QSKIP("this file system cannot make a file read-only for root");
     auto cleanup = qScopeGuard([&] {
@@ -160,6 +177,11 @@ void TestUnwritableSettings::startPlayAndExit()
         const QString pipe = state == State::PipeAsFile ? file : file + QStringLiteral(".lock");
         QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &st), 0);
         QVERIFY(S_ISFIFO(st.st_mode));
+    }
+    if (state == State::NoRoomLeft) {
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), bigFile);
     }
     if (state == State::ReadOnlyFile) {
         undoReadOnly(readOnly);
