@@ -190,10 +190,13 @@ void FrmMain::FormLoad()
     lblStatus->move(lblStatus->x(), twips::toPixels(screenHeightTwips() - 300));
     lblTime->move(twips::toPixels(screenWidthTwips() - 3400), twips::toPixels(screenHeightTwips() - 300));
 
-    // The maker's page opens once for every version.
+    // The maker's page opens once for every version. It opens only once the
+    // version is recorded on disk: a store that cannot be written would
+    // otherwise bring the page up at every start.
     if (ReadSetting(lblVersion.text()) != QLatin1String("1")) {
-        OpenLink(MakerPageAddress);
         WriteSetting(lblVersion.text(), QStringLiteral("1"));
+        if (FlushSettings())
+            OpenLink(MakerPageAddress);
     }
 
     board.assignPicture(Pic1);

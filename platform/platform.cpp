@@ -2,6 +2,8 @@
 
 #include "platform/qt_platform.h"
 
+#include <QtGlobal>
+
 namespace {
 std::unique_ptr<Platform> &current()
 {
@@ -11,6 +13,11 @@ std::unique_ptr<Platform> &current()
 } // namespace
 
 Platform::~Platform() = default;
+
+void Platform::showNotice(const QString &title, const QString &text)
+{
+    qWarning("%s: %s", qPrintable(title), qPrintable(text));
+}
 
 Platform &platform()
 {

@@ -66,6 +66,11 @@ public:
     // refusal of a file that is not a picture).
     virtual void showMessage(QWidget *owner, const QString &title, const QString &text) = 0;
 
+    // A notice the game goes on behind: shown without blocking anything and
+    // closed by the player at leisure. The game uses it to say that its
+    // settings cannot be saved.
+    virtual void showNotice(const QString &title, const QString &text);
+
     // The system's hand cursor over a clickable control.
     virtual void setHandCursor(QWidget *control) = 0;
 

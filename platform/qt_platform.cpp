@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -102,6 +103,22 @@ std::optional<QString> QtPlatform::openFileName(QWidget *owner, const QString &t
 void QtPlatform::showMessage(QWidget *owner, const QString &title, const QString &text)
 {
     QMessageBox::warning(owner, title, text);
+}
+
+void QtPlatform::showNotice(const QString &title, const QString &text)
+{
+    Platform::showNotice(title, text);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    // Shown from the event loop, so a notice raised while the windows are
+    // being built comes up over them, not under the main window.
+    QTimer::singleShot(0, qApp, [title, text] {
+        auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok,
+                                    QApplication::activeWindow());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    });
 }
 
 void QtPlatform::setHandCursor(QWidget *control)

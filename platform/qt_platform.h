@@ -20,6 +20,7 @@ public:
     std::optional<QString> openFileName(QWidget *owner, const QString &title,
                                         const QString &directory, const QString &filter) override;
     void showMessage(QWidget *owner, const QString &title, const QString &text) override;
+    void showNotice(const QString &title, const QString &text) override;
     void setHandCursor(QWidget *control) override;
     void startSystemMove(QWidget *window) override;
     QRect screenGeometry() override;

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "window_effects/window_effects.h"
+#include "windows/caption_label.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -95,8 +96,7 @@ void FrmSettings::createControls()
     place(Shape1, 120, 1920, 4575, 1215);
 
     auto makeLabel = [this](const QString &text, double left, double top, double width) {
-        auto *label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QLabel *label = new CaptionLabel(text, this);
         place(label, left, top, width, 255);
         return label;
     };

@@ -1,11 +1,17 @@
 #include "settings/settings_store.h"
 
+#include "platform/files.h"
+#include "platform/platform.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QList>
+#include <QLockFile>
 #include <QPointer>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -14,20 +20,11 @@
 #include <memory>
 #include <utility>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 const char *const Section = "Settings";
 
-// The store's file is read and written by this program's own INI codec,
-// registered with QSettings so that QSettings still does the locking, the
-// merging of other writers' changes and the atomic replacement of the file.
+// The store's file is read and written by this program's own INI codec.
 // Qt's own INI reader turns a hand-edited value into a list at every comma
 // and decodes "@Variant(...)" and friends as serialized objects; here every
 // value is plain text, whatever it looks like. The written file stays
@@ -254,42 +251,6 @@ bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
     return device.write(out) == out.size();
 }
 
-QSettings::Format textIniFormat()
-{
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("conf"), readIni, writeIni, Qt::CaseSensitive);
-    return format;
-}
-
-// A game killed between creating it and writing its owner
-// into it leaves it empty. Such a lock names nobody, so QSettings would only
-// take it for abandoned after half a minute, and the next write would hang
-// the game for that long. An empty lock that nobody holds (its owner keeps a
-// file lock on it while it lives) and that stays empty a moment later is
-// removed.
-void clearAbandonedLock(const QString &file)
-{
-#ifdef Q_OS_UNIX
-    const QByteArray lockPath = QFile::encodeName(file + QStringLiteral(".lock"));
-    auto isEmptyFile = [&lockPath] {
-        struct stat st {};
-        return ::stat(lockPath.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
-    };
-    if (isEmptyFile()) {
-        const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0) {
-            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-            ::close(fd);
-            if (!held) {
-                QThread::msleep(20);
-                if (isEmptyFile())
-                    ::unlink(lockPath.constData());
-            }
-        }
-    }
-#endif
-}
-
 QString &overriddenPath()
 {
     static QString path;
@@ -308,19 +269,28 @@ QString defaultLocation()
 #endif
 }
 
-// One long-lived store object: QSettings keeps its own view of the file in
-// step with the disk (it re-reads a file that changed on disk and merges
-// its pending writes at every sync), so reads still see other writers.
-//
-// Writes wait here, not in QSettings: QSettings rewrites the whole file
-// (lock, copy, two fdatasyncs, rename) at the next turn of the event loop
-// after any write, which during a drag of the preview is once per pointer
-// move. Pending writes go to disk together a short while after the first
-// of them, at FlushSettings, and when the application quits. A later write
-// does not push the flush further away, so a long drag still reaches the
-// disk every half second; a kill that gives no chance to flush loses at
-// most that half second.
+bool usesRegistry()
+{
+#ifdef Q_OS_WIN
+    return overriddenPath().isEmpty();
+#else
+    return false;
+#endif
+}
+
+// Writes wait in memory for a while: a drag of the preview writes two
+// values at every pointer move, and each write to disk is a whole file
+// (lock, read, copy, fdatasync, rename). Pending writes go to disk together
+// a short while after the first of them, at FlushSettings, and when the
+// application quits. A later write does not push the flush further away, so
+// a long drag still reaches the disk every half second; a kill that gives no
+// chance to flush loses at most that half second.
 constexpr int FlushDelayMs = 500;
+
+// Another copy of the game holds the lock only for the moment of a write.
+// A lock held longer than this is no writer's: a folder in the lock file's
+// place, a hung process. The game then goes on with its values in memory.
+constexpr int LockWaitMs = 1500;
 
 QString groupedKey(const QString &key)
 {
@@ -328,7 +298,17 @@ QString groupedKey(const QString &key)
 }
 
 struct Store {
-    std::unique_ptr<QSettings> settings;
+    // The file as last read or written, all sections, so that a rewrite
+    // keeps what others put there.
+    QSettings::SettingsMap values;
+    bool loaded = false;
+    // Set when the file cannot be read or written: from then on, for the
+    // rest of the run, values live in memory only and the disk is left
+    // alone (a file that could not be read must not be replaced by what
+    // little the game knows).
+    bool memoryOnly = false;
+    bool playerTold = false;
+    std::unique_ptr<QSettings> registry;
     // Key within the section, and value. There are never more than a dozen
     // keys: a short list searched in order beats a hash, and a drag, which
     // writes the same two keys at every pointer move, finds them at its
@@ -337,15 +317,7 @@ struct Store {
     bool flushArmed = false;
     QPointer<QCoreApplication> quitHooked;
 
-    ~Store()
-    {
-        // The last chance for writes made after the event loop ended.
-        if (settings && !pending.isEmpty()) {
-            for (const auto &[key, value] : std::as_const(pending))
-                settings->setValue(groupedKey(key), value);
-            settings->sync();
-        }
-    }
+    ~Store();
 };
 
 Store &storeHolder()
@@ -354,42 +326,148 @@ Store &storeHolder()
     return store;
 }
 
-QSettings &store()
+// Says once per run, without stopping the game, that the settings stay in
+// memory, naming the file and the reason.
+void tellPlayer(const QString &reason)
 {
-    auto &holder = storeHolder().settings;
-    if (!holder) {
-        const QString location = SettingsLocation();
-#ifdef Q_OS_WIN
-        if (overriddenPath().isEmpty()) {
-            holder = std::make_unique<QSettings>(location, QSettings::NativeFormat);
-            return *holder;
-        }
-#endif
-        clearAbandonedLock(location);
-        holder = std::make_unique<QSettings>(location, textIniFormat());
-    }
-    return *holder;
+    Store &s = storeHolder();
+    s.memoryOnly = true;
+    if (s.playerTold)
+        return;
+    s.playerTold = true;
+    const QString text =
+        QStringLiteral("The settings cannot be saved in \"%1\": %2.\n"
+                       "Changes are kept until the game is closed.")
+            .arg(QDir::toNativeSeparators(SettingsLocation()), reason);
+    platform().showNotice(QStringLiteral("Tilvane"), text);
 }
 
-// Hands the pending writes to QSettings and has it write the file now.
-void writePending()
+bool parse(const QByteArray &bytes, QSettings::SettingsMap *map)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readIni(buffer, *map);
+}
+
+// Reads the whole file. False, with the reason, when it is there but
+// cannot be read as a file.
+bool readFile(const QString &path, QSettings::SettingsMap *map, QString *why)
+{
+    QByteArray bytes;
+    bool exists = false;
+    if (!ReadRegularFile(path, &bytes, &exists, why))
+        return false;
+    map->clear();
+    return parse(bytes, map);
+}
+
+void load()
+{
+    Store &s = storeHolder();
+    if (s.loaded)
+        return;
+    s.loaded = true;
+    if (usesRegistry()) {
+        s.registry = std::make_unique<QSettings>(SettingsLocation(), QSettings::NativeFormat);
+        return;
+    }
+    QString why;
+    if (!readFile(SettingsLocation(), &s.values, &why))
+        tellPlayer(why);
+}
+
+// Puts values into the file: under its lock, the file is read afresh (other
+// copies of the game may have written since), the values merged in and the
+// whole written to a new file that then replaces the old one, so a kill at
+// any moment leaves either the old file or the new. A symbolic link in the
+// file's place is written through and stays a link.
+bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &changes,
+               QSettings::SettingsMap *merged, QString *why)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *why = QStringLiteral("its folder \"%1\" cannot be created").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    const QString lockPath = path + QStringLiteral(".lock");
+    QString lockWhy;
+    if (!IsRegularFileOrAbsent(lockPath, &lockWhy)) {
+        *why = QStringLiteral("its lock file \"%1\" is unusable (%2)")
+                   .arg(QDir::toNativeSeparators(lockPath), lockWhy);
+        return false;
+    }
+    RemoveAbandonedLockFile(lockPath);
+    QLockFile lock(lockPath);
+    if (!lock.tryLock(LockWaitMs)) {
+        *why = lock.error() == QLockFile::LockFailedError
+                   ? QStringLiteral("its lock file \"%1\" stays taken").arg(QDir::toNativeSeparators(lockPath))
+                   : QStringLiteral("its lock file \"%1\" cannot be created")
+                         .arg(QDir::toNativeSeparators(lockPath));
+        return false;
+    }
+    if (!readFile(path, merged, why))
+        return false;
+    for (const auto &[key, value] : changes)
+        merged->insert(groupedKey(key), value);
+
+    // Unbuffered, so a short write (a full disk, a size limit) shows in the
+    // count written: a buffered QSaveFile flushes at commit and takes a
+    // short write there for success, putting a cut file in place.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *why = file.errorString();
+        return false;
+    }
+    if (!writeIni(file, *merged)) {
+        *why = file.error() == QFileDevice::NoError ? QStringLiteral("the disk took only part of it")
+                                                    : file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *why = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Hands the pending writes to the disk now. False when they stay in memory.
+bool writePending()
 {
     Store &s = storeHolder();
     s.flushArmed = false;
-    if (s.pending.isEmpty() && !s.settings)
-        return;
-    QSettings &settings = store();
+    if (s.pending.isEmpty())
+        return !s.memoryOnly;
+    load();
     const QList<std::pair<QString, QString>> pending = std::exchange(s.pending, {});
-    for (const auto &[key, value] : pending)
-        settings.setValue(groupedKey(key), value);
-#ifdef Q_OS_WIN
-    if (overriddenPath().isEmpty()) {
-        settings.sync();
-        return;
+    if (s.registry) {
+        for (const auto &[key, value] : pending)
+            s.registry->setValue(groupedKey(key), value);
+        s.registry->sync();
+        return s.registry->status() == QSettings::NoError;
     }
-#endif
-    clearAbandonedLock(SettingsLocation());
-    settings.sync();
+    if (!s.memoryOnly) {
+        QSettings::SettingsMap merged;
+        QString why;
+        if (writeFile(SettingsLocation(), pending, &merged, &why)) {
+            s.values = std::move(merged);
+            return true;
+        }
+        tellPlayer(why);
+    }
+    for (const auto &[key, value] : pending)
+        s.values.insert(groupedKey(key), value);
+    return false;
+}
+
+Store::~Store()
+{
+    // The last chance for writes made after the event loop ended. No
+    // window can show anything any more, and the platform layer may be gone.
+    playerTold = true;
+    if (!pending.isEmpty())
+        writePending();
 }
 
 void armFlush()
@@ -424,18 +502,26 @@ QString SettingsLocation()
 void SetSettingsLocationForTesting(const QString &iniFilePath)
 {
     Store &s = storeHolder();
-    if (s.settings || !s.pending.isEmpty())
+    if (!s.pending.isEmpty())
         writePending();
-    s.settings.reset();
+    s.values.clear();
+    s.registry.reset();
+    s.loaded = false;
+    s.memoryOnly = false;
+    s.playerTold = false;
     overriddenPath() = iniFilePath;
 }
 
 QString ReadSetting(const QString &key)
 {
-    for (const auto &[waitingKey, value] : std::as_const(storeHolder().pending))
+    Store &s = storeHolder();
+    for (const auto &[waitingKey, value] : std::as_const(s.pending))
         if (waitingKey == key)
             return value;
-    return store().value(groupedKey(key)).toString();
+    load();
+    if (s.registry)
+        return s.registry->value(groupedKey(key)).toString();
+    return s.values.value(groupedKey(key)).toString();
 }
 
 void WriteSetting(const QString &key, const QString &text)
@@ -451,10 +537,7 @@ void WriteSetting(const QString &key, const QString &text)
     armFlush();
 }
 
-void FlushSettings()
+bool FlushSettings()
 {
-    Store &s = storeHolder();
-    if (!s.settings && s.pending.isEmpty())
-        return;
-    writePending();
+    return writePending();
 }

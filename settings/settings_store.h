@@ -6,6 +6,11 @@
 // section "Settings". A read sees every earlier write at once; writes reach
 // the disk together shortly after (half a second at most while the event
 // loop runs), at FlushSettings and when the application quits.
+//
+// When the file cannot be read or written (something other than a file in
+// its place, a lock that stays taken, a read-only or full disk), the store
+// keeps its values in memory for the rest of the run and tells the player
+// once, through the platform layer's notice, naming the file and the reason.
 namespace SettingKey {
 inline constexpr const char *Installed = "Installed";
 inline constexpr const char *Trans = "Trans";
@@ -25,8 +30,9 @@ QString ReadSetting(const QString &key);
 void WriteSetting(const QString &key, const QString &text);
 
 // Writes everything pending to disk now. Called at shutdown and on the way
-// out after a termination request.
-void FlushSettings();
+// out after a termination request. True when every value written so far
+// is on disk, false when the store keeps them in memory only.
+bool FlushSettings();
 
 // Where the store lives. On Linux the INI file
 // $XDG_CONFIG_HOME/Tilvane/Tilvane.conf; on Windows the registry key

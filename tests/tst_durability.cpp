@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
@@ -92,6 +93,8 @@ private slots:
     void killedWritersNeverLeaveAHalfFile();
     void terminationRequestsStoreLastImage_data();
     void terminationRequestsStoreLastImage();
+    void unusableStoreStillEndsOnRequest_data();
+    void unusableStoreStillEndsOnRequest();
 };
 
 void TestDurability::killedWritersNeverLeaveAHalfFile_data()
@@ -181,6 +184,39 @@ void TestDurability::terminationRequestsStoreLastImage()
     QCOMPARE(ReadSetting(QStringLiteral("Top")), QStringLiteral("1500"));
     QCOMPARE(ReadSetting(QStringLiteral("TransValue")), QStringLiteral("255"));
     QCOMPARE(ReadSetting(QStringLiteral("Play Sound")), QStringLiteral("1"));
+}
+
+void TestDurability::unusableStoreStillEndsOnRequest_data()
+{
+    QTest::addColumn<QString>("pipe");
+    QTest::newRow("pipe as the file") << QStringLiteral("Tilvane/Tilvane.conf");
+    QTest::newRow("pipe as the lock") << QStringLiteral("Tilvane/Tilvane.conf.lock");
+}
+
+// A pipe where the store expects a file must neither hold up start-up nor a
+// termination request: the game comes up, says that its settings cannot be
+// saved, and ends when asked.
+void TestDurability::unusableStoreStillEndsOnRequest()
+{
+    QFETCH(QString, pipe);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Tilvane"))));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(pipe)).constData(), 0600), 0);
+
+    QProcess game;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    game.setProcessEnvironment(environment);
+    game.start(QStringLiteral(TILVANE_GAME), {});
+    QVERIFY(game.waitForStarted(10000));
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += game.readAllStandardError()).contains("cannot be saved"), 30000);
+    QVERIFY2(said.contains(QFile::encodeName(dir.filePath(pipe))), said.constData());
+
+    ::kill(pid_t(game.processId()), SIGTERM);
+    QVERIFY2(game.waitForFinished(30000), "the game did not end");
+    QCOMPARE(game.exitStatus(), QProcess::NormalExit);
 }
 
 QTEST_MAIN(TestDurability)

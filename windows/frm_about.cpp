@@ -6,6 +6,7 @@
 #include "main_window/frm_main.h"
 #include "main_window/mod_main.h"
 #include "platform/platform.h"
+#include "windows/caption_label.h"
 #include "window_effects/window_effects.h"
 
 #include <QKeyEvent>
@@ -100,8 +101,7 @@ void FrmAbout::createControls()
     lblWebSite->installEventFilter(this);
 
     auto makeLabel = [this](const QString &text, double left, double top, double width) {
-        auto *label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QLabel *label = new CaptionLabel(text, this);
         colour(label, QPalette::WindowText, TextColour);
         place(label, left, top, width, 255);
         return label;

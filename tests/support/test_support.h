@@ -27,6 +27,7 @@ public:
     std::optional<QString> openFileName(QWidget *owner, const QString &title,
                                         const QString &directory, const QString &filter) override;
     void showMessage(QWidget *owner, const QString &title, const QString &text) override;
+    void showNotice(const QString &title, const QString &text) override { notices << text; }
     void setHandCursor(QWidget *control) override;
     void startSystemMove(QWidget *window) override;
     QRect screenGeometry() override { return screen; }
@@ -49,6 +50,7 @@ public:
     };
     QList<DialogCall> dialogCalls;
     QStringList messages;
+    QStringList notices;
     QList<QWidget *> handCursorOn;
     QList<QWidget *> topMost;
     QList<QWidget *> systemMoves;

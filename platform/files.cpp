@@ -1,0 +1,132 @@
+#include "platform/files.h"
+
+#include <QFile>
+#include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_UNIX
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder stands in its place");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe stands in its place");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket stands in its place");
+    return QStringLiteral("it is not a regular file");
+}
+
+QString systemError(int code)
+{
+    if (code == ENOTDIR)
+        return QStringLiteral("a file stands in the place of one of its folders");
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+#endif
+
+} // namespace
+
+bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QString *error)
+{
+    contents->clear();
+    *exists = false;
+#ifdef Q_OS_UNIX
+    // Non-blocking, so a FIFO opens at once instead of waiting for a
+    // writer; what was opened is then checked before a byte is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        *exists = true;
+        *error = systemError(errno);
+        return false;
+    }
+    *exists = true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        *error = systemError(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = kindOf(st.st_mode);
+        ::close(fd);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *error = file.errorString();
+        return false;
+    }
+    *contents = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+#else
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    *exists = true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    *contents = file.readAll();
+    return true;
+#endif
+}
+
+bool IsRegularFileOrAbsent(const QString &path, QString *error)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT || (*error = systemError(errno), false);
+    if (S_ISREG(st.st_mode))
+        return true;
+    *error = kindOf(st.st_mode);
+    return false;
+#else
+    (void)path;
+    (void)error;
+    return true;
+#endif
+}
+
+void RemoveAbandonedLockFile(const QString &lockPath)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(lockPath);
+    auto isEmptyFile = [&name] {
+        struct stat st {};
+        return ::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    };
+    if (!isEmptyFile())
+        return;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    if (!held) {
+        QThread::msleep(20);
+        if (isEmptyFile())
+            ::unlink(name.constData());
+    }
+#else
+    (void)lockPath;
+#endif
+}

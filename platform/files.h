@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File-system calls that must never block the game: a FIFO or a device can
+// stand where a regular file is expected, and opening one for reading waits
+// for a writer that never comes.
+
+// Reads the regular file at path whole (a symbolic link is followed). An
+// absent file reads as empty with *exists false. Anything else in its
+// place (a folder, a FIFO, a device) is refused without waiting, as is a
+// file that cannot be read; *error then says why and false is returned.
+bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QString *error);
+
+// True when nothing but a regular file (or nothing at all) is at path.
+// Otherwise false, with *error saying what is there.
+bool IsRegularFileOrAbsent(const QString &path, QString *error);
+
+// A writer killed between creating its lock file and writing its owner into
+// it leaves the file empty. Such a lock names nobody, so it would only count
+// as abandoned after half a minute. An empty lock that nobody holds (its
+// owner keeps a file lock on it while it lives) and that stays empty a
+// moment later is removed.
+void RemoveAbandonedLockFile(const QString &lockPath);
