@@ -214,35 +214,6 @@ bool bmpRowsFit(const QByteArray &header, qint64 size)
     return offset + rowBytes * (height < 0 ? -height : height) <= size;
 }
 
-// An icon's entry that is a bitmap keeps its rows uncompressed too. The
-// entry at index must hold at least its colour rows.
-bool icoEntryRowsFit(const QByteArray &data, int index)
-{
-    const qint64 entry = 6 + 16 * qint64(index);
-    if (data.size() < entry + 16)
-        return false;
-    const qint64 offset = littleEndian32(data, int(entry) + 12);
-    if (offset < 0 || offset + 40 > data.size())
-        return false;
-    const QByteArray header = data.mid(offset, 40);
-    if (header.startsWith("\x89PNG"))
-        return true;
-    const qint64 headerSize = littleEndian32(header, 0);
-    const qint64 width = qint32(littleEndian32(header, 4));
-    const qint64 height = qint32(littleEndian32(header, 8)) / 2; // colour rows, then mask rows
-    const int bitCount = quint8(header.at(14)) | (quint8(header.at(15)) << 8);
-    const quint32 compression = littleEndian32(header, 16);
-    if (headerSize < 40 || compression != 0 || width <= 0 || height <= 0)
-        return true;
-    qint64 colours = littleEndian32(header, 32);
-    if (bitCount <= 8 && colours == 0)
-        colours = qint64(1) << bitCount;
-    if (bitCount > 8)
-        colours = 0;
-    const qint64 rowBytes = ((width * bitCount + 31) / 32) * 4;
-    return offset + headerSize + 4 * colours + rowBytes * height <= data.size();
-}
-
 // A GIF's first picture must be all there: its compressed codes, counted
 // without being drawn, must make as many pixels as its frame claims, and
 // the file must go on to its trailer. Qt's decoder leaves a frame that runs
@@ -476,8 +447,6 @@ QImage ReadPictureData(const QByteArray &data, QString *why, const std::function
         }
         if (count > 1)
             reader.jumpToImage(best);
-        if (!icoEntryRowsFit(data, count > 1 ? best : 0))
-            return fail(why, endsEarly());
     }
     QSize size = reader.size();
     // A BMP stored top row first says so with a negative height.
