@@ -100,6 +100,10 @@ unset TILVANE_PROBE_T0_NS TILVANE_PROBE_WINDOW TILVANE_PROBE_SETTLE_MS
 # A player who has started this version before: no web page, no first-run
 # writes, the built-in picture.
 "$BENCH" seed
+# The same player, who reopens the large photograph at every start.
+REOPEN_CONFIG=$work/config-reopen
+mkdir -p "$REOPEN_CONFIG"
+XDG_CONFIG_HOME=$REOPEN_CONFIG "$BENCH" seed "$(realpath "$JPEG")"
 
 results=$work/results
 : >"$results"
@@ -112,11 +116,14 @@ probe() { # prefix window-class program
 }
 say "start-up and memory, $STARTUP_RUNS runs"
 run=1
+reopening() { XDG_CONFIG_HOME=$REOPEN_CONFIG probe reopened FrmMain "$PROBED_GAME"; }
 while [ $run -le "$STARTUP_RUNS" ]; do
     if [ $((run % 2)) -eq 1 ]; then
         probe game FrmMain "$PROBED_GAME"
         probe minimal QLabel "$MINIMAL"
+        reopening
     else
+        reopening
         probe minimal QLabel "$MINIMAL"
         probe game FrmMain "$PROBED_GAME"
     fi
@@ -203,6 +210,8 @@ kb_to_mb() {
 
 row "start-up to first painted frame" ms "$(median game_first_paint_ms)" \
     "minimal program" "$(median minimal_first_paint_ms)" ratio 1.3 "ratio <= 1.3"
+row "start-up, reopening a 24 MP JPEG" ms "$(median reopened_first_paint_ms)" \
+    "start-up, built-in picture" "$(median game_first_paint_ms)" ratio 2 "ratio <= 2"
 row "peak memory after start-up" MB "$(kb_to_mb "$(median game_hwm_settled_kb)")" \
     "minimal program" "$(kb_to_mb "$(median minimal_hwm_settled_kb)")" ratio 1.6 "ratio <= 1.6"
 row "open 24 MP JPEG (OpenImage + layout)" ms "$(median open_jpeg_ms)" \

@@ -2,7 +2,8 @@
 // reference measured in the same process. Prints one "name=value" line per
 // measurement; bench/run.sh takes the medians.
 //
-//   tilvane_bench seed                      first-run settings, so no page opens
+//   tilvane_bench seed [picture]            first-run settings, so no page opens;
+//                                           with a picture, it is reopened at start
 //   tilvane_bench open <jpeg> <bmp> <runs>  open + layout against a plain decode
 //   tilvane_bench shuffle <jpeg> <runs>     shuffle with the built-in and the large picture
 //   tilvane_bench memory <jpeg>             peak memory after start-up and after open
@@ -117,9 +118,13 @@ QImage decodeFullSize(const QString &path)
     return reader.read();
 }
 
-int seedSettings()
+int seedSettings(const QString &reopen)
 {
     using namespace SettingKey;
+    if (!reopen.isEmpty()) {
+        WriteSetting(QString::fromLatin1(OpenLastImage), QStringLiteral("1"));
+        WriteSetting(QString::fromLatin1(LastImage), reopen);
+    }
     WriteSetting(QString::fromLatin1(FrmMain::VersionText), QStringLiteral("1"));
     WriteSetting(QString::fromLatin1(Installed), QStringLiteral("1"));
     WriteSetting(QString::fromLatin1(Trans), QStringLiteral("0"));
@@ -306,8 +311,8 @@ int main(int argc, char *argv[])
 
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString mode = args.value(0);
-    if (mode == QLatin1String("seed") && args.size() == 1)
-        return seedSettings();
+    if (mode == QLatin1String("seed") && args.size() <= 2)
+        return seedSettings(args.value(1));
     if (mode == QLatin1String("open") && args.size() == 4)
         return measureOpen(args[1], args[2], args[3].toInt());
     if (mode == QLatin1String("shuffle") && args.size() == 3)

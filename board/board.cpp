@@ -56,13 +56,26 @@ void Board::setAllBorders(bool border)
         t.setBorder(border);
 }
 
-QSize Board::fittedPixelSize(float widthTwips, float heightTwips, double windowScaleHeight, qreal density)
+QSize Board::fittedPixelSize(float widthTwips, float heightTwips, double windowScaleHeight, double screenWidth,
+                             qreal density)
 {
-    if (!(heightTwips > windowScaleHeight))
+    float h = heightTwips;
+    float w = widthTwips;
+    bool scaled = false;
+    if (heightTwips > windowScaleHeight) {
+        const float ratio = float(windowScaleHeight / heightTwips);
+        h = ratio * heightTwips;
+        w = ratio * widthTwips;
+        scaled = true;
+    }
+    if (w > screenWidth) {
+        const float ratio = float(screenWidth / widthTwips);
+        h = ratio * heightTwips;
+        w = ratio * widthTwips;
+        scaled = true;
+    }
+    if (!scaled)
         return QSize();
-    const float ratio = float(windowScaleHeight / heightTwips);
-    const float h = ratio * heightTwips;
-    const float w = ratio * widthTwips;
     const QSize logical(twips::toPixels(twips::snapToPixel(w)), twips::toPixels(twips::snapToPixel(h)));
     if (logical.isEmpty())
         return QSize();
@@ -70,9 +83,10 @@ QSize Board::fittedPixelSize(float widthTwips, float heightTwips, double windowS
     return logical * std::max<qreal>(1, density);
 }
 
-void Board::fitPicMainToHeight(double windowScaleHeight)
+void Board::fitPicMain(double windowScaleHeight, double screenWidth)
 {
-    const QSize target = fittedPixelSize(picMainWidth(), picMainHeight(), windowScaleHeight, devicePixelRatio_);
+    const QSize target = fittedPixelSize(picMainWidth(), picMainHeight(), windowScaleHeight, screenWidth,
+                                         devicePixelRatio_);
     if (target.isEmpty())
         return;
     const qreal density = std::max<qreal>(1, devicePixelRatio_);

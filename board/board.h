@@ -35,14 +35,16 @@ public:
     // --- the layout, step by step ---
     void setAllEnabled(bool enabled);
     void setAllBorders(bool border);
-    // Scales the working picture to windowScaleHeight (twips) when it is
-    // taller; only the height is tested.
-    void fitPicMainToHeight(double windowScaleHeight);
-    // The size in device pixels that fitPicMainToHeight gives a picture of
-    // the given size (twips) at the given density; an empty size when the
-    // picture is not taller than windowScaleHeight and keeps its own size.
+    // Scales the working picture, keeping its proportions, to
+    // windowScaleHeight (twips) when it is taller, and to screenWidth when it
+    // is (still) wider: a panorama wider than the screen would leave tiles
+    // where no click reaches them. A picture that fits keeps its size.
+    void fitPicMain(double windowScaleHeight, double screenWidth);
+    // The size in device pixels that fitPicMain gives a picture of the given
+    // size (twips) at the given density; an empty size when the picture fits
+    // and keeps its own size.
     static QSize fittedPixelSize(float widthTwips, float heightTwips, double windowScaleHeight,
-                                 qreal density);
+                                 double screenWidth, qreal density);
     // Margin, shuffling flag, level and which tiles are visible for it.
     void applyLevel(int newLastTile);
     // Sizes, places and paints tiles 0..lastTile on their home cells.

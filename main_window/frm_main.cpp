@@ -64,6 +64,19 @@ FrmMain::FrmMain() : QWidget(nullptr)
     auto clearedSurface = std::async(std::launch::async, [size = size() * ratio, ratio] {
         return blankSurface(size, ratio);
     });
+    // So is the last picture, when it is to be reopened: a photograph takes
+    // longer to decode than the rest of the start together.
+    {
+        using namespace SettingKey;
+        if (ReadSetting(QString::fromLatin1(OpenLastImage)) == QLatin1String("1"))
+            lastImage_ = ReadSetting(QString::fromLatin1(LastImage));
+        if (!lastImage_.isEmpty()) {
+            const BoardFit fit{scaleHeightTwips(), screenWidthTwips(), ratio};
+            reopening_ = std::async(std::launch::async, [fit, path = lastImage_] {
+                return ReadBoardPictureFor(fit, path);
+            });
+        }
+    }
 
     ShippedFontFamilies();
     setFont(TahomaFont(8.25));
@@ -133,18 +146,17 @@ FrmMain::~FrmMain()
 void FrmMain::startUp()
 {
     using namespace SettingKey;
-    // Reopen the last picture when asked to and one is stored.
-    const bool reopen = ReadSetting(QString::fromLatin1(OpenLastImage)) == QLatin1String("1")
-        && !ReadSetting(QString::fromLatin1(LastImage)).isEmpty();
-    const QString lastImage = reopen ? ReadSetting(QString::fromLatin1(LastImage)) : QString();
-    const QImage reopened = reopen ? ReadBoardPicture(*this, lastImage) : QImage();
+    // The last picture, when asked to reopen it and one is stored, has been
+    // read since the window was made.
+    BoardPictureRead reopened = reopening_.valid() ? reopening_.get() : BoardPictureRead();
 
     FormLoad();
 
-    if (!reopened.isNull()) {
-        Pic1 = reopened;
-        board.assignPicture(reopened);
-        lblImgPath.setText(lastImage);
+    if (!reopened.picture.isNull()) {
+        Pic1 = reopened.picture;
+        Pic1Origin = std::move(reopened.origin);
+        board.assignPicture(Pic1);
+        lblImgPath.setText(lastImage_);
         CenterBoard();
     }
 

@@ -13,11 +13,34 @@
 #include <QWidget>
 
 #include <array>
+#include <future>
 #include <memory>
 
 class QLabel;
 class TileWidget;
 class HitArea;
+
+// Where Pic1 came from when it was read from a file (ReadBoardPicture):
+// its full size, the size it was read at and, when that is smaller, the
+// file's picture bytes, kept in memory. A layout for another window size
+// decodes it again from these bytes, never from the file, which may
+// have changed or gone since. A picture read at its full size keeps no
+// bytes: Pic1 itself is then the whole picture. (For a 24-megapixel
+// photograph the bytes are a few megabytes, the decoded picture 96.)
+struct PictureOrigin {
+    QByteArray data;
+    QSize fullSize;
+    QSize readSize;
+    qint64 key = 0;                // Pic1's cache key when read
+};
+
+// A picture read for the board, with what a later fit needs to read it
+// again, or why it could not be read.
+struct BoardPictureRead {
+    QImage picture;
+    PictureOrigin origin;
+    QString why;
+};
 
 // The main window: covers the whole screen, owns the board and every piece
 // of game state, and carries the toolbar, the clock and the background.
@@ -39,15 +62,7 @@ public:
     // --- game state (hidden fields) ---
     Board board;
     QImage Pic1;                       // the source picture
-    // The file Pic1 was read from, its full size and the size it was read
-    // at (ReadBoardPicture): a layout for another window height reads it
-    // again at the size that height needs.
-    struct PictureOrigin {
-        QString path;
-        QSize fullSize;
-        QSize readSize;
-        qint64 key = 0;                // Pic1's cache key when read
-    };
+    using PictureOrigin = ::PictureOrigin;
     PictureOrigin Pic1Origin;
     TextField TxtLevel{QStringLiteral("8")};
     TextField TxtMain;                 // pending selection / swap request
@@ -145,6 +160,10 @@ private:
     void placeContainer();
 
     std::unique_ptr<RandomSource> random_;
+    // The last picture, read on another thread while the window is built
+    // when the settings ask to reopen it.
+    QString lastImage_;
+    std::future<BoardPictureRead> reopening_;
     QPointer<FrmPriview> frmPriview_;
     QPointer<FrmComplete> frmComplete_;
     QImage surface_;

@@ -13,7 +13,7 @@ void FrmMain::FormLoad_For_OpenDialog()
     txtClicks.setText(QStringLiteral("1"));
     board.setAllEnabled(false);
     board.setAllBorders(ReadSetting(QString::fromLatin1(SettingKey::PuzzleBorder)) == QLatin1String("1"));
-    board.fitPicMainToHeight(scaleHeightTwips());
+    board.fitPicMain(scaleHeightTwips(), screenWidthTwips());
     board.applyLevel(TxtLevel.text().toInt());
     ClearSurface();
     board.layoutTiles();

@@ -7,6 +7,7 @@
 #include "board/twips.h"
 
 #include <QDir>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -20,63 +21,105 @@ QString OpenDialogFilter()
     return QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif)");
 }
 
+BoardFit CurrentBoardFit(const FrmMain &main)
+{
+    return {main.scaleHeightTwips(), main.screenWidthTwips(), main.board.devicePixelRatio()};
+}
+
 namespace {
 
 // The size the board's fit gives a picture of fullSize (device-independent
-// pixels) in the window as it is now; the full size when it keeps its own.
-QSize boardReadSize(const FrmMain &main, QSize fullSize)
+// pixels); the full size when it keeps its own.
+QSize boardReadSize(const BoardFit &fit, QSize fullSize)
 {
     const QSize fitted = Board::fittedPixelSize(twips::fromPixels(fullSize.width()),
-                                                twips::fromPixels(fullSize.height()),
-                                                main.scaleHeightTwips(), main.board.devicePixelRatio());
+                                                twips::fromPixels(fullSize.height()), fit.windowHeight,
+                                                fit.screenWidth, fit.density);
     return fitted.isEmpty() ? fullSize : fitted;
 }
 
-QImage readForBoard(FrmMain &main, const QString &path, QString *why, QSize *fullSize)
+// A transparent picture shows the board's back colour through it, as a
+// picture box shows its own.
+QImage overBackColour(const QImage &picture)
 {
-    QImage picture = ReadPictureFile(path, why, [&main, fullSize](QSize full) {
-        *fullSize = full;
-        return boardReadSize(main, full);
-    });
-    if (!picture.isNull() && picture.size() != *fullSize) {
-        // Already the fitted picture: the fit finds it exactly as tall as the
-        // window and keeps it as it is.
-        picture.setDevicePixelRatio(std::max<qreal>(1, main.board.devicePixelRatio()));
+    if (!picture.hasAlphaChannel())
+        return picture;
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.setDevicePixelRatio(picture.devicePixelRatio());
+    flat.fill(QColor(QRgb(FrmMain::BackColour)));
+    QPainter p(&flat);
+    p.drawImage(QPointF(0, 0), picture);
+    p.end();
+    return flat;
+}
+
+// Decodes a picture, from its file or from its bytes in memory, at the
+// size the board's fit gives it.
+template <typename Read>
+BoardPictureRead readForBoard(const BoardFit &fit, Read read)
+{
+    BoardPictureRead result;
+    QSize fullSize;
+    QImage picture = read([&fit, &fullSize](QSize full) {
+        fullSize = full;
+        return boardReadSize(fit, full);
+    }, &result.why);
+    if (picture.isNull())
+        return result;
+    if (picture.size() != fullSize) {
+        // Already the fitted picture: the fit finds it exactly as large as
+        // the window allows and keeps it as it is.
+        picture.setDevicePixelRatio(std::max<qreal>(1, fit.density));
     }
-    return picture;
+    result.picture = overBackColour(picture);
+    result.origin = {QByteArray(), fullSize, picture.size(), result.picture.cacheKey()};
+    return result;
 }
 
 } // namespace
 
+BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path)
+{
+    QByteArray data;
+    BoardPictureRead result = readForBoard(fit, [&path, &data](auto reducedSize, QString *why) {
+        return ReadPictureFile(path, why, reducedSize, &data);
+    });
+    // Only a picture read at a reduced size may need its bytes again.
+    if (!result.picture.isNull() && result.origin.readSize != result.origin.fullSize)
+        result.origin.data = data;
+    return result;
+}
+
 QImage ReadBoardPicture(FrmMain &main, const QString &path, QString *why)
 {
-    QSize fullSize;
-    const QImage picture = readForBoard(main, path, why, &fullSize);
-    main.Pic1Origin = {};
-    if (!picture.isNull())
-        main.Pic1Origin = {path, fullSize, picture.size(), picture.cacheKey()};
-    return picture;
+    BoardPictureRead read = ReadBoardPictureFor(CurrentBoardFit(main), path);
+    if (why)
+        *why = read.why;
+    if (!read.picture.isNull())
+        main.Pic1Origin = std::move(read.origin);
+    return read.picture;
 }
 
 void RefreshBoardPicture(FrmMain &main)
 {
     FrmMain::PictureOrigin &origin = main.Pic1Origin;
-    if (origin.path.isEmpty())
+    // Only the picture in play is read again; an origin of another picture
+    // waits until its picture is (start-up reads the last picture before
+    // the first layouts, which still show the built-in one).
+    if (origin.data.isEmpty() || origin.key != main.Pic1.cacheKey())
         return;
-    if (origin.key != main.Pic1.cacheKey()) {
-        origin = {}; // Pic1 came from elsewhere since
+    const BoardFit fit = CurrentBoardFit(main);
+    if (boardReadSize(fit, origin.fullSize) == origin.readSize)
         return;
-    }
-    if (boardReadSize(main, origin.fullSize) == origin.readSize)
+    BoardPictureRead read = readForBoard(fit, [&origin](auto reducedSize, QString *why) {
+        return ReadPictureData(origin.data, why, reducedSize);
+    });
+    if (read.picture.isNull() || read.origin.fullSize != origin.fullSize)
         return;
-    QSize fullSize;
-    const QImage picture = readForBoard(main, origin.path, nullptr, &fullSize);
-    // A file gone or replaced since leaves the picture in play as it is.
-    if (picture.isNull() || fullSize != origin.fullSize)
-        return;
-    main.Pic1 = picture;
-    main.board.assignPicture(picture);
-    origin = {origin.path, fullSize, picture.size(), picture.cacheKey()};
+    main.Pic1 = read.picture;
+    main.board.assignPicture(read.picture);
+    read.origin.data = origin.data;
+    origin = std::move(read.origin);
 }
 
 void OpenImage(FrmMain &main)

@@ -4,6 +4,7 @@
 
 class FrmMain;
 class QImage;
+struct BoardPictureRead;
 
 // Opens an address with the desktop's default handler. Nothing is reported.
 void OpenLink(const QString &address);
@@ -16,14 +17,27 @@ void OpenImage(FrmMain &main);
 // picture replaces the board's, or a message says why it cannot.
 void OpenImageFile(FrmMain &main, const QString &path);
 
-// Reads a picture file for the board (see ReadPictureFile). A picture taller
-// than the window is decoded straight to the size the board's fit to the
-// window's height gives it, not at its full size first; Pic1Origin keeps what
-// RefreshBoardPicture needs to read it again for another height.
+// What the board's fit needs to know of the window: its inner height and
+// the screen's width (twips), and the screen's density.
+struct BoardFit {
+    double windowHeight = 0;
+    double screenWidth = 0;
+    qreal density = 1;
+};
+BoardFit CurrentBoardFit(const FrmMain &main);
+
+// Reads a picture file for the board (see ReadPictureFile). A picture the
+// board's fit would scale down is decoded straight to the size the fit
+// gives it, not at its full size first. Transparent pixels show the board's
+// back colour. Safe on any thread: it touches no window.
+BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path);
+// The same for the window as it is now; Pic1Origin then keeps what
+// RefreshBoardPicture needs to decode it again for another size.
 QImage ReadBoardPicture(FrmMain &main, const QString &path, QString *why = nullptr);
-// Before a layout: a Pic1 read at a reduced size for another window height
-// or density is read again for the present one, so the board shows what the
-// full picture fitted to the window would show.
+// Before a layout: a Pic1 read at a reduced size for another window size
+// or density is decoded again for the present one from the bytes kept in
+// memory, so the board shows what the full picture fitted to the window
+// would show. The file is not read again.
 void RefreshBoardPicture(FrmMain &main);
 
 // The filter of the open dialog: one entry, "Images".

@@ -25,7 +25,7 @@ void layout(Board &board, int level, bool border, int windowHeight = 10000)
 {
     board.setAllEnabled(false);
     board.setAllBorders(border);
-    board.fitPicMainToHeight(twips::fromPixels(windowHeight));
+    board.fitPicMain(twips::fromPixels(windowHeight), twips::fromPixels(10000));
     board.applyLevel(level);
     board.layoutTiles();
 }
@@ -39,8 +39,8 @@ private slots:
     void layoutPutsEveryTileHomeExactly();
     void layoutLeavesTilesBeyondTheLevelAlone();
     void levelVisibility();
-    void fitToHeight_data();
-    void fitToHeight();
+    void fitToWindow_data();
+    void fitToWindow();
     void swapAndHomeTest();
     void tileShowsItsRegion();
     void halvingForCentring_data();
@@ -127,7 +127,7 @@ void TestBoard::levelVisibility()
     QCOMPARE(visible(), QString(16, QLatin1Char('1')) + QString(9, QLatin1Char('0')));
 }
 
-void TestBoard::fitToHeight_data()
+void TestBoard::fitToWindow_data()
 {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<int>("windowHeight");
@@ -135,22 +135,27 @@ void TestBoard::fitToHeight_data()
     QTest::newRow("taller: scaled to the window's height") << QSize(1000, 1200) << 1080 << QSize(900, 1080);
     QTest::newRow("40 px taller") << QSize(800, 1120) << 1080 << QSize(771, 1080);
     QTest::newRow("exactly as tall: kept") << QSize(800, 1080) << 1080 << QSize(800, 1080);
-    QTest::newRow("wider than any screen, not taller: kept") << QSize(4000, 600) << 1080 << QSize(4000, 600);
+    // The screen is 1920 wide: a panorama is fitted to its width too.
+    QTest::newRow("exactly the screen's width: kept") << QSize(1920, 1000) << 1080 << QSize(1920, 1000);
+    QTest::newRow("one pixel wider: to the screen's width") << QSize(1921, 1000) << 1080 << QSize(1920, 999);
+    QTest::newRow("4000 x 600: to the screen's width") << QSize(4000, 600) << 1080 << QSize(1920, 288);
+    QTest::newRow("12000 x 1000") << QSize(12000, 1000) << 1080 << QSize(1920, 160);
+    QTest::newRow("taller, and wider once fitted to the height") << QSize(6000, 2000) << 1080 << QSize(1920, 640);
 }
 
-void TestBoard::fitToHeight()
+void TestBoard::fitToWindow()
 {
     QFETCH(QSize, picture);
     QFETCH(int, windowHeight);
     QFETCH(QSize, fitted);
     Board board;
     board.assignPicture(::picture(picture.width(), picture.height()));
-    board.fitPicMainToHeight(twips::fromPixels(windowHeight));
+    board.fitPicMain(twips::fromPixels(windowHeight), twips::fromPixels(1920));
     QCOMPARE(board.picMainSurface().size(), fitted);
     QCOMPARE(board.picMainPicture().size(), picture); // the assigned picture stays
     // A second fit of the same picture to the same height gives the same.
     board.assignPicture(board.picMainPicture());
-    board.fitPicMainToHeight(twips::fromPixels(windowHeight));
+    board.fitPicMain(twips::fromPixels(windowHeight), twips::fromPixels(1920));
     QCOMPARE(board.picMainSurface().size(), fitted);
 }
 

@@ -278,7 +278,7 @@ void TestHostilePictures::bothEntries_data()
             QTest::addRow("%s cut at %lld of %lld", qPrintable(format), qlonglong(cut), qlonglong(good.size()))
                 << file << good.left(cut) << int(RegularFile) << int(Refused);
         }
-        for (int side : {30000, 65535}) {
+        for (int side : {10000, 30000, 65535}) {
             QTest::addRow("%s claims %d x %d", qPrintable(format), side, side)
                 << file << claiming(format, side, side) << int(RegularFile) << int(Refused);
         }

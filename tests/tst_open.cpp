@@ -9,6 +9,7 @@
 #include "support/test_support.h"
 #include "windows/frm_priview.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -21,6 +22,146 @@ const QRgb Blue = qRgb(10, 120, 200);
 bool surfaceShowsBackground(const FrmMain &frm)
 {
     return frm.surface().pixel(2, 2) != QRgb(0xFF000000 | FrmMain::BackColour);
+}
+
+const QRgb Red = qRgb(220, 20, 30);
+const QRgb Back = qRgb(0xE0, 0xE0, 0xE0);
+
+void put16(QByteArray &b, qsizetype at, quint32 v)
+{
+    b[at] = char(v & 0xff);
+    b[at + 1] = char((v >> 8) & 0xff);
+}
+
+void put32(QByteArray &b, qsizetype at, quint32 v)
+{
+    put16(b, at, v & 0xffff);
+    put16(b, at + 2, v >> 16);
+}
+
+// Red above, blue below, so a picture upside down shows.
+QImage redOverBlue(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Blue);
+    for (int y = 0; y < size.height() / 2; ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, Red);
+    return image;
+}
+
+// A BMP stored top row first, as many programs write them: the header's
+// height is negative.
+QByteArray topDownBmp(const QImage &image, int bits)
+{
+    const int rowBytes = (image.width() * bits + 31) / 32 * 4;
+    QByteArray b(54, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b, 2, quint32(54 + rowBytes * image.height()));
+    put32(b, 10, 54);
+    put32(b, 14, 40);
+    put32(b, 18, quint32(image.width()));
+    put32(b, 22, quint32(-image.height()));
+    put16(b, 26, 1);
+    put16(b, 28, quint32(bits));
+    for (int y = 0; y < image.height(); ++y) {
+        QByteArray row(rowBytes, '\0');
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int at = x * bits / 8;
+            row[at] = char(qBlue(p));
+            row[at + 1] = char(qGreen(p));
+            row[at + 2] = char(qRed(p));
+        }
+        b += row;
+    }
+    return b;
+}
+
+// An icon file with the sizes given, the largest last as a PNG entry, each
+// entry in its own colour.
+QByteArray multiSizeIcon()
+{
+    QList<QByteArray> entries;
+    const QList<int> sides = {16, 32, 48, 256};
+    for (int side : sides) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(side == 256 ? Blue : Red);
+        if (side == 256) {
+            entries << Encoded(image, "PNG");
+        } else {
+            const QByteArray single = Encoded(image, "ICO");
+            entries << single.mid(qFromLittleEndian<quint32>(single.constData() + 18));
+        }
+    }
+    QByteArray b(6, '\0');
+    put16(b, 2, 1);
+    put16(b, 4, quint32(entries.size()));
+    quint32 at = quint32(6 + 16 * entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        QByteArray entry(16, '\0');
+        entry[0] = char(sides[i] & 0xff); // 0 stands for 256
+        entry[1] = char(sides[i] & 0xff);
+        put16(entry, 4, 1);
+        put16(entry, 6, 32);
+        put32(entry, 8, quint32(entries[i].size()));
+        put32(entry, 12, at);
+        at += quint32(entries[i].size());
+        b += entry;
+    }
+    for (const QByteArray &entry : entries)
+        b += entry;
+    return b;
+}
+
+// Qt reads GIF but does not write it: a picture red on its left half and
+// transparent on its right, in 8-bit codes with a clear code every 100
+// pixels, so no code ever widens.
+QByteArray halfTransparentGif(QSize size)
+{
+    QByteArray b("GIF89a");
+    b += QByteArray(7, '\0');
+    put16(b, 6, quint32(size.width()));
+    put16(b, 8, quint32(size.height()));
+    b[10] = char(0xF6); // a global table of 128 colours
+    QByteArray colours(128 * 3, '\0');
+    colours[0] = char(qRed(Red));
+    colours[1] = char(qGreen(Red));
+    colours[2] = char(qBlue(Red));
+    b += colours;
+    b += QByteArray("\x21\xF9\x04\x01\x00\x00\x01\x00", 8); // colour 1 is transparent
+    QByteArray descriptor(10, '\0');
+    descriptor[0] = 0x2C;
+    put16(descriptor, 5, quint32(size.width()));
+    put16(descriptor, 7, quint32(size.height()));
+    b += descriptor;
+    b += char(7);
+    QByteArray codes;
+    for (int i = 0; i < size.width() * size.height(); ++i) {
+        if (i % 100 == 0)
+            codes += char(128);
+        codes += char(i % size.width() < size.width() / 2 ? 0 : 1);
+    }
+    codes += char(129);
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        b += char(block.size());
+        b += block;
+    }
+    b += '\0';
+    b += ';';
+    return b;
+}
+
+QByteArray halfTransparentIcon(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width() / 2; ++x)
+            image.setPixel(x, y, Red);
+    return Encoded(image, "ICO");
 }
 
 } // namespace
@@ -38,6 +179,8 @@ private slots:
     void refusedFilesChangeNothing_data();
     void refusedFilesChangeNothing();
     void largestPhotographOpens();
+    void picturesAsAViewerShowsThem_data();
+    void picturesAsAViewerShowsThem();
 };
 
 void TestOpen::cancelLeavesTheGameButRecentresAndRepaints()
@@ -139,9 +282,11 @@ void TestOpen::pictureSizeAndPlace_data()
     // The window is 1080 pixels high: a taller picture is scaled to it.
     QTest::newRow("tall") << QSize(500, 2000) << QSize(270, 1080) << QRectF(12375, 0, 4050, 16200);
     QTest::newRow("exactly the window's height") << QSize(300, 1080) << QSize(300, 1080) << QRectF(12150, 0, 4500, 16200);
-    // Only the height counts: a wide picture keeps its size and overflows
-    // the screen on both sides.
-    QTest::newRow("wide") << QSize(3000, 400) << QSize(3000, 400) << QRectF(-8100, 5100, 45000, 6000);
+    // The screen is 1920 pixels wide: a wider picture is scaled to its
+    // width, so every tile stays on the screen.
+    QTest::newRow("exactly the screen's width") << QSize(1920, 400) << QSize(1920, 400) << QRectF(0, 5100, 28800, 6000);
+    QTest::newRow("one pixel wider") << QSize(1921, 1000) << QSize(1920, 999) << QRectF(0, 607, 28800, 14985);
+    QTest::newRow("4000 x 600") << QSize(4000, 600) << QSize(1920, 288) << QRectF(0, 5940, 28800, 4320);
 }
 
 void TestOpen::pictureSizeAndPlace()
@@ -206,6 +351,8 @@ void TestOpen::refusedFilesChangeNothing_data()
     QTest::newRow("directory") << "directory";
     QTest::newRow("fifo") << "fifo";
     QTest::newRow("device") << "device";
+    // A sparse file: the zeros take no room on the disk.
+    QTest::newRow("jpeg without its end, then 600 MB of zeros") << "endless";
 }
 
 void TestOpen::refusedFilesChangeNothing()
@@ -230,6 +377,11 @@ void TestOpen::refusedFilesChangeNothing()
     } else if (kind == QLatin1String("directory")) {
         path = env.dir() + QStringLiteral("/folder.jpg");
         QDir().mkpath(path);
+    } else if (kind == QLatin1String("endless")) {
+        QByteArray jpeg = EncodedPicture("JPG");
+        QVERIFY(jpeg.endsWith("\xff\xd9"));
+        path = env.file(QStringLiteral("endless.jpg"), jpeg.chopped(2));
+        QVERIFY(QFile::resize(path, qint64(600) << 20));
     } else if (kind == QLatin1String("fifo")) {
         // Nobody writes to it: reading it would wait for ever.
         path = env.dir() + QStringLiteral("/pipe.gif");
@@ -280,6 +432,55 @@ void TestOpen::largestPhotographOpens()
     QCOMPARE(frm.Pic1.size(), QSize(1080, 1080));
     QCOMPARE(frm.board.picMainSurface().size(), QSize(1080, 1080));
     QCOMPARE(BoardText(frm.board), Ordered);
+}
+
+void TestOpen::picturesAsAViewerShowsThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    // Two places of the picture and the colour each must show.
+    QTest::addColumn<QPoint>("first");
+    QTest::addColumn<QRgb>("firstColour");
+    QTest::addColumn<QPoint>("second");
+    QTest::addColumn<QRgb>("secondColour");
+    const QSize bmp(61, 40); // odd width: rows are padded
+    QTest::newRow("top-down 24-bit bmp") << "td24.bmp" << topDownBmp(redOverBlue(bmp), 24) << bmp << QPoint(30, 2)
+                                         << Red << QPoint(30, 37) << Blue;
+    QTest::newRow("top-down 32-bit bmp") << "td32.bmp" << topDownBmp(redOverBlue(bmp), 32) << bmp << QPoint(30, 2)
+                                         << Red << QPoint(30, 37) << Blue;
+    QTest::newRow("icon of four sizes, 256 last as png") << "multi.ico" << multiSizeIcon() << QSize(256, 256)
+                                                         << QPoint(5, 5) << Blue << QPoint(250, 250) << Blue;
+    // Transparent pixels show the board's back colour, not black.
+    QTest::newRow("transparent gif") << "t.gif" << halfTransparentGif(QSize(40, 30)) << QSize(40, 30)
+                                     << QPoint(5, 5) << Red << QPoint(35, 25) << Back;
+    QTest::newRow("transparent icon") << "t.ico" << halfTransparentIcon(QSize(48, 48)) << QSize(48, 48)
+                                      << QPoint(5, 5) << Red << QPoint(40, 40) << Back;
+}
+
+void TestOpen::picturesAsAViewerShowsThem()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, first);
+    QFETCH(QRgb, firstColour);
+    QFETCH(QPoint, second);
+    QFETCH(QRgb, secondColour);
+    TestEnvironment env;
+    const QString path = env.file(name, bytes);
+    FrmMain frm;
+    frm.startUp();
+    env.platform().dialogAnswers.enqueue(path);
+    frm.imgOpen_Click();
+    QVERIFY2(env.platform().messages.isEmpty(), qPrintable(env.platform().messages.value(0)));
+    QCOMPARE(frm.lblImgPath.text(), path);
+    const QImage &shown = frm.board.picMainSurface();
+    QCOMPARE(shown.size(), size);
+    QCOMPARE(QColor(shown.pixel(first)), QColor(firstColour));
+    QCOMPARE(QColor(shown.pixel(second)), QColor(secondColour));
+    // The tiles show it so too.
+    QCOMPARE(QColor(frm.board.tiles[0].surface().pixel(2, 2)), QColor(shown.pixel(2, 2)));
 }
 
 QTEST_MAIN(TestOpen)

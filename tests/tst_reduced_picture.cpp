@@ -3,9 +3,13 @@
 // fitted to the window's height, and a later change of the window's height
 // reads the picture again for the new fit.
 #include "board/board_text.h"
+#include "board/twips.h"
 #include "main_window/frm_main.h"
 #include "main_window/mod_main.h"
 #include "main_window/picture_file.h"
+#include "main_window/tile_widget.h"
+#include "settings/settings_store.h"
+#include "support/completion_watch.h"
 #include "support/test_support.h"
 
 #include <QImageWriter>
@@ -49,7 +53,7 @@ QImage fullSizeBoard(const QString &path, double windowHeightTwips)
 {
     Board board;
     board.assignPicture(ReadPictureFile(path));
-    board.fitPicMainToHeight(windowHeightTwips);
+    board.fitPicMain(windowHeightTwips, twips::fromPixels(1920));
     return board.picMainSurface();
 }
 
@@ -84,6 +88,9 @@ private slots:
     void laterWindowHeightsGetTheirOwnFit();
     void fileGoneOrReplacedKeepsThePicture_data();
     void fileGoneOrReplacedKeepsThePicture();
+    void growingWindowRefitsFromMemory_data();
+    void growingWindowRefitsFromMemory();
+    void panoramaIsSolvedByClicks();
 };
 
 void TestReducedPicture::boardIsTheFullPicturesBoard_data()
@@ -94,7 +101,8 @@ void TestReducedPicture::boardIsTheFullPicturesBoard_data()
     QTest::addColumn<QSize>("board");
     QTest::newRow("photograph") << QStringLiteral("p.jpg") << QSize(6000, 4000) << 0 << QSize(1620, 1080);
     QTest::newRow("tall") << QStringLiteral("t.jpg") << QSize(500, 2000) << 0 << QSize(270, 1080);
-    QTest::newRow("odd proportions") << QStringLiteral("o.jpg") << QSize(1999, 1087) << 0 << QSize(1986, 1080);
+    QTest::newRow("odd proportions") << QStringLiteral("o.jpg") << QSize(1899, 1087) << 0 << QSize(1887, 1080);
+    QTest::newRow("wider than the screen") << QStringLiteral("w.jpg") << QSize(6000, 900) << 0 << QSize(1920, 288);
     QTest::newRow("turned by its file") << QStringLiteral("r.jpg") << QSize(2000, 500)
                                         << int(QImageIOHandler::TransformationRotate90) << QSize(270, 1080);
     QTest::newRow("no reduced decoding") << QStringLiteral("b.bmp") << QSize(3000, 2000) << 0 << QSize(1620, 1080);
@@ -197,6 +205,99 @@ void TestReducedPicture::fileGoneOrReplacedKeepsThePicture()
     const double difference = meanDifference(frm.board.picMainSurface(), shown.scaled(135, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     QVERIFY2(difference < MaxDifference, qPrintable(QString::number(difference)));
     QCOMPARE(frm.lblImgPath.text(), path);
+}
+
+void TestReducedPicture::growingWindowRefitsFromMemory_data()
+{
+    QTest::addColumn<bool>("reopened"); // else opened from the toolbar
+    QTest::addColumn<bool>("replaced"); // the file replaced on disk before the grow
+    QTest::newRow("reopened at start-up") << true << false;
+    QTest::newRow("opened, then replaced by a picture of the same size") << false << true;
+    QTest::newRow("reopened, then replaced by a picture of the same size") << true << true;
+}
+
+void TestReducedPicture::growingWindowRefitsFromMemory()
+{
+    QFETCH(bool, reopened);
+    QFETCH(bool, replaced);
+    TestEnvironment env;
+    const QImage original = detailedPicture(QSize(500, 2000));
+    const QString path = savePicture(env, QStringLiteral("tall.jpg"), original);
+    const QString firstCopy = savePicture(env, QStringLiteral("first.jpg"), original);
+    env.platform().screen = QRect(0, 0, 1920, 540);
+    if (reopened) {
+        WriteSetting(QString::fromLatin1(SettingKey::OpenLastImage), QStringLiteral("1"));
+        WriteSetting(QString::fromLatin1(SettingKey::LastImage), path);
+    }
+    FrmMain frm;
+    frm.startUp();
+    if (!reopened) {
+        env.platform().dialogAnswers.enqueue(path);
+        frm.imgOpen_Click();
+    }
+    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.board.picMainSurface().size(), QSize(135, 540));
+    QCOMPARE(frm.Pic1.size(), QSize(135, 540));
+    if (replaced) {
+        QImage other = detailedPicture(QSize(500, 2000)).mirrored(true, true);
+        other.invertPixels();
+        QVERIFY(QFile::remove(path));
+        savePicture(env, QStringLiteral("tall.jpg"), other);
+    }
+
+    setWindowHeight(frm, 1080);
+    frm.imgRandom_Click();
+    // Decoded again for the new height from what was read at the start, at
+    // the full picture's quality, never blown up from the smaller copy.
+    QCOMPARE(frm.board.picMainSurface().size(), QSize(270, 1080));
+    QCOMPARE(frm.Pic1.size(), QSize(270, 1080));
+    const QImage expected = fullSizeBoard(firstCopy, frm.scaleHeightTwips());
+    const double difference = meanDifference(frm.board.picMainSurface(), expected);
+    QVERIFY2(difference < MaxDifference, qPrintable(QString::number(difference)));
+}
+
+// A panorama is fitted to the screen's width, so every tile can be reached
+// and the game finished by clicks.
+void TestReducedPicture::panoramaIsSolvedByClicks()
+{
+    TestEnvironment env;
+    const QString path = savePicture(env, QStringLiteral("panorama.jpg"), detailedPicture(QSize(4000, 600)));
+    FrmMain frm;
+    std::deque<double> draws;
+    for (int i = 0; i < 34; ++i)
+        draws.push_back(std::fmod(0.37 + i * 0.618, 1.0));
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(draws));
+    frm.startUp();
+    env.platform().dialogAnswers.enqueue(path);
+    frm.imgOpen_Click();
+    QCOMPARE(frm.board.picMainSurface().size(), QSize(1920, 288));
+    frm.imgRandom_Click();
+    QVERIFY(BoardText(frm.board).contains(QLatin1Char(' ')));
+
+    // Where a click on the tile lands: on the screen, and on the board
+    // container that clips the tiles.
+    const auto onScreen = [&frm](int index) {
+        const QWidget *tile = frm.PicObjects[index];
+        const QPoint centre = tile->mapTo(&frm, tile->rect().center());
+        return QRect(0, 0, 1920, 1080).contains(centre) && frm.PicObjectsBorder->geometry().contains(centre);
+    };
+    CompletionWatch watch(frm);
+    const int last = frm.board.lastTile;
+    for (int cell = 0; cell <= last; ++cell) {
+        int standing = -1;
+        for (int i = 0; i <= last; ++i)
+            if (frm.board.cellOf(i) == cell)
+                standing = i;
+        QVERIFY(standing >= 0);
+        if (standing == cell)
+            continue;
+        QVERIFY2(onScreen(cell) && onScreen(standing), "a tile lies off the screen");
+        QTest::mouseClick(frm.PicObjects[cell], Qt::LeftButton);
+        QTest::mouseClick(frm.PicObjects[standing], Qt::LeftButton);
+    }
+    QCOMPARE(watch.seen.size(), 1);
+    for (int i = 0; i <= last; ++i)
+        QVERIFY(frm.board.isHome(i));
 }
 
 QTEST_MAIN(TestReducedPicture)
