@@ -13,9 +13,17 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Tilvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(FrmMain::VersionText));
 
+    // SIGTERM and SIGINT end the game as a close request does. The handler
+    // is in place before the window is built, since building it already
+    // reads the settings and the last picture; a request that comes meanwhile
+    // waits for the event loop, and so for the window.
+    FrmMain *window = nullptr;
+    InstallTerminationHandler([&window] {
+        if (window)
+            window->close();
+    });
     FrmMain frmMain;
-    // SIGTERM and SIGINT end the game as a close request does.
-    InstallTerminationHandler([&frmMain] { frmMain.close(); });
+    window = &frmMain;
     frmMain.startUp();
     const int result = QApplication::exec();
     FlushSettings();
