@@ -33,7 +33,8 @@ public:
     FrmMain();
     ~FrmMain() override;
 
-    // The start-up sequence, ending with the window shown maximised.
+    // The start-up sequence, ending with the window shown over the whole
+    // screen.
     void startUp();
 
     // --- game state (hidden fields) ---
@@ -143,6 +144,7 @@ private:
     void hideToolbar();
     void Form_Unload();
     void placeContainer();
+    void placeClock();
 
     std::unique_ptr<RandomSource> random_;
     QPointer<FrmPriview> frmPriview_;

@@ -12,6 +12,12 @@ std::unique_ptr<Platform> &current()
 
 Platform::~Platform() = default;
 
+QMargins Platform::frameMargins(QWidget *window)
+{
+    (void)window;
+    return QMargins();
+}
+
 Platform &platform()
 {
     if (!current())
