@@ -300,10 +300,9 @@ void FrmMain::resizeEvent(QResizeEvent *event)
     if (!lblTime)
         return;
     // The window system may give the shown window another size than asked
-    // for: the clock and the board follow the window, and a strip it gained
-    // gets the background at once instead of staying flat grey.
+    // for: the clock follows the window, and a strip it gained gets the
+    // background at once instead of staying flat grey.
     placeClock();
-    CenterBoard();
     PaintBackground();
 }
 

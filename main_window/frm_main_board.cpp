@@ -29,9 +29,8 @@ void FrmMain::CenterBoard()
 {
     container_.setHeight(board.picMainHeight());
     container_.setWidth(board.picMainWidth());
-    // Centred on the window, which covers the screen once shown.
-    container_.moveLeft(double(twips::halfRoundedTowardZero(scaleWidthTwips() - container_.width())));
-    container_.moveTop(double(twips::halfRoundedTowardZero(scaleHeightTwips() - container_.height())));
+    container_.moveLeft(double(twips::halfRoundedTowardZero(screenWidthTwips() - container_.width())));
+    container_.moveTop(double(twips::halfRoundedTowardZero(screenHeightTwips() - container_.height())));
     placeContainer();
 }
 
