@@ -187,7 +187,10 @@ void FrmMain::startUp()
     TimerHotKey.start();
     platform().watchKeyActivity(this, [this] { wakeHotKeys(); });
     armClock();
-    setWindowState(windowState() | Qt::WindowMaximized);
+    // Full screen, not merely maximised: a maximised window stops at the
+    // desktop's panels, while the window managers put a full-screen one
+    // above them, at 0, 0, over the whole screen.
+    setWindowState(windowState() | Qt::WindowFullScreen);
     show();
     // Without a window manager nothing activates a new window; ask for it,
     // so the first activation paints the background everywhere.
@@ -200,7 +203,7 @@ void FrmMain::FormLoad()
     lblStatus->setText(QStringLiteral("Tilvane: a picture puzzle"));
     lblStatus->resize(twips::toPixels(5295), twips::toPixels(255));
     lblStatus->move(lblStatus->x(), twips::toPixels(screenHeightTwips() - 300));
-    lblTime->move(twips::toPixels(screenWidthTwips() - 3400), twips::toPixels(screenHeightTwips() - 300));
+    placeClock();
 
     // The maker's page opens once for every version. It opens only once the
     // version is recorded on disk: a store that cannot be written would
@@ -234,6 +237,14 @@ void FrmMain::ClearSurface()
 {
     surface_.fill(QColor(QRgb(BackColour)));
     update();
+}
+
+// The clock sits in the window's bottom-right corner, 145 twips in from its
+// right edge. The window covers the screen, so these are the screen's edges;
+// should a window manager give the window less, the clock stays in sight.
+void FrmMain::placeClock()
+{
+    lblTime->move(twips::toPixels(scaleWidthTwips() - 3400), twips::toPixels(scaleHeightTwips() - 300));
 }
 
 double FrmMain::screenWidthTwips() const
@@ -301,6 +312,13 @@ void FrmMain::resizeEvent(QResizeEvent *event)
         surface_ = resized;
     }
     QWidget::resizeEvent(event);
+    if (!lblTime)
+        return;
+    // The window system may give the shown window another size than asked
+    // for: the clock follows the window, and a strip it gained gets the
+    // background at once instead of staying flat grey.
+    placeClock();
+    PaintBackground();
 }
 
 namespace {

@@ -56,7 +56,8 @@ public:
     FrmMain();
     ~FrmMain() override;
 
-    // The start-up sequence, ending with the window shown maximised.
+    // The start-up sequence, ending with the window shown over the whole
+    // screen.
     void startUp();
 
     // --- game state (hidden fields) ---
@@ -158,6 +159,7 @@ private:
     void hideToolbar();
     void Form_Unload();
     void placeContainer();
+    void placeClock();
 
     std::unique_ptr<RandomSource> random_;
     // The last picture, read on another thread while the window is built

@@ -76,10 +76,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies come from dpkg-shlibdeps; Qt's X11 platform plugin and
 # the JPEG, GIF and ICO readers are in libqt6gui6, which that pulls in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# xdg-open opens the web page. The Wayland plugin is only needed where no X
-# server is reachable, and it brings Qt Quick along, so it is merely suggested.
+# xdg-open opens the web page. Where no X server is reachable (a Wayland
+# session without XWayland) Qt's Wayland plugin is the only way to start at
+# all, so it is a dependency, not a suggestion.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
 
 include(CPack)
 

@@ -19,6 +19,12 @@ void Platform::showNotice(const QString &title, const QString &text)
     qWarning("%s: %s", qPrintable(title), qPrintable(text));
 }
 
+QMargins Platform::frameMargins(QWidget *window)
+{
+    (void)window;
+    return QMargins();
+}
+
 Platform &platform()
 {
     if (!current())

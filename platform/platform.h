@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -53,6 +54,22 @@ public:
     virtual bool setLayeredAlpha(QWidget *window, quint8 alpha) = 0;
     // Puts the window into the always-on-top band without moving or sizing it.
     virtual void setTopMost(QWidget *window) = 0;
+
+    // The caption buttons a fixed-frame or tool window offers: a close
+    // button only, or none at all. Minimise and maximise are never offered;
+    // a window whose minimum and maximum sizes agree cannot be resized.
+    enum class CaptionButtons { None, CloseOnly };
+    virtual void setCaptionButtons(QWidget *window, CaptionButtons buttons)
+    {
+        (void)window;
+        (void)buttons;
+    }
+    // The frame and caption the window system puts around the window, as it
+    // reports them; none where it reports nothing.
+    virtual QMargins frameMargins(QWidget *window);
+    // False where the window system keeps the places of windows to itself
+    // (Wayland): a window's position then means nothing.
+    virtual bool reportsWindowPosition() { return true; }
 
     // Opens an address with the desktop's default handler; no result.
     virtual void openUrl(const QString &address) = 0;

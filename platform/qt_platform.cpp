@@ -1,6 +1,7 @@
 #include "platform/qt_platform.h"
 
 #include "platform/session.h"
+#include "platform/x11_window.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -15,7 +16,54 @@
 
 namespace {
 const char *const ExStyleProperty = "tilvane_exstyle";
-}
+const char *const CaptionProperty = "tilvane_caption_buttons";
+} // namespace
+
+// Sends a window's caption functions just before the window system first
+// sees the window (window managers read them when the window is mapped),
+// and undoes a minimising that slipped through: a window manager that
+// ignores the hints may iconify a modal window and its owner with it,
+// leaving nothing on screen to come back to.
+class QtPlatform::CaptionHints : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (!window || !window->property(CaptionProperty).isValid())
+            return false;
+        if (event->type() == QEvent::Show)
+            send(window);
+        else if (event->type() == QEvent::WindowStateChange && window->isMinimized())
+            QMetaObject::invokeMethod(window, [window] { restore(window); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static void send(QWidget *window)
+    {
+        x11::Functions functions;
+        functions.close = window->property(CaptionProperty).toInt() == int(CaptionButtons::CloseOnly);
+        functions.resize = window->minimumSize() != window->maximumSize();
+        x11::setMotifHints(window->windowHandle(), functions);
+    }
+
+    static void restore(QWidget *window)
+    {
+        if (QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+            owner && owner->isMinimized()) {
+            owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
+            owner->show();
+        }
+        if (window->isMinimized()) {
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            window->show();
+        }
+        window->activateWindow();
+    }
+};
 
 QtPlatform::QtPlatform()
 {
@@ -73,8 +121,15 @@ bool QtPlatform::setLayeredAlpha(QWidget *window, quint8 alpha)
 
 void QtPlatform::setTopMost(QWidget *window)
 {
-    if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) || RunningNativeWayland())
+    if (!window || RunningNativeWayland())
         return;
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        // Qt tells the window system only when its flag changes, and the
+        // window manager may have dropped the state since (its window menu
+        // lets the player untick it): ask again.
+        x11::requestAbove(window->windowHandle());
+        return;
+    }
     // Changing the flags of a shown window recreates it hidden: show it again
     // where it was.
     const bool wasVisible = window->isVisible();
@@ -84,6 +139,34 @@ void QtPlatform::setTopMost(QWidget *window)
         window->move(place);
         window->show();
     }
+}
+
+void QtPlatform::setCaptionButtons(QWidget *window, CaptionButtons buttons)
+{
+    if (!window)
+        return;
+    if (!captionHints_)
+        captionHints_ = new CaptionHints(qApp);
+    window->setProperty(CaptionProperty, int(buttons));
+    window->removeEventFilter(captionHints_);
+    window->installEventFilter(captionHints_);
+}
+
+QMargins QtPlatform::frameMargins(QWidget *window)
+{
+    QWindow *handle = window ? window->windowHandle() : nullptr;
+    if (!handle)
+        return QMargins();
+    // Qt measures an X frame up to the window manager's outermost window,
+    // shadows included; only the window manager's own figure is the frame.
+    if (x11::available())
+        return x11::frameExtents(handle).value_or(QMargins());
+    return handle->frameMargins();
+}
+
+bool QtPlatform::reportsWindowPosition()
+{
+    return !RunningNativeWayland();
 }
 
 void QtPlatform::openUrl(const QString &address)

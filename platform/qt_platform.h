@@ -16,6 +16,9 @@ public:
     bool setWindowExStyle(QWidget *window, quint32 style) override;
     bool setLayeredAlpha(QWidget *window, quint8 alpha) override;
     void setTopMost(QWidget *window) override;
+    void setCaptionButtons(QWidget *window, CaptionButtons buttons) override;
+    QMargins frameMargins(QWidget *window) override;
+    bool reportsWindowPosition() override;
     void openUrl(const QString &address) override;
     std::optional<QString> openFileName(QWidget *owner, const QString &title,
                                         const QString &directory, const QString &filter) override;
@@ -31,4 +34,6 @@ public:
 
 private:
     KeyStateTracker keys_;
+    class CaptionHints;
+    CaptionHints *captionHints_ = nullptr;
 };

@@ -4,9 +4,9 @@
 # Usage: scripts/install-deps.sh [run|test|bench|sanitize|fuzz]
 set -eu
 
-want="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev"
+want="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev"
 case "${1:-run}" in
-  run)   want="$want xdg-utils" ;;
+  run)   want="$want xdg-utils qt6-wayland" ;;
   test)  want="$want desktop-file-utils appstream xvfb x11-utils x11-xkb-utils dbus-daemon openbox xfwm4 tint2" ;;
   bench) want="$want libjpeg-turbo-progs xvfb dbus-daemon" ;;
   sanitize) want="$want" ;;

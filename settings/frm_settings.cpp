@@ -72,6 +72,7 @@ FrmSettings::FrmSettings(FrmMain &main) : QDialog(&main), main_(main)
     setPalette(palette);
     setAutoFillBackground(true);
     setFixedSize(twips::toPixels(4830), twips::toPixels(3870));
+    platform().setCaptionButtons(this, Platform::CaptionButtons::CloseOnly);
 
     createControls();
 

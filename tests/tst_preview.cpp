@@ -60,6 +60,8 @@ private slots:
     void sizeIsAThirdOfThePicture_data();
     void sizeIsAThirdOfThePicture();
     void frameResizeStretchesUntilTheNextActivation();
+    void outerSizeTakesTheReportedFrame();
+    void placeIsNotStoredWherePositionsAreUnknown();
     void storedPlace_data();
     void storedPlace();
     void pointerOverThePicture_data();
@@ -120,6 +122,35 @@ void TestPreview::sizeIsAThirdOfThePicture()
     if (picture != QSize(800, 600))
         QCOMPARE(preview->ImgThumb->grab().toImage().pixel(expected.width() / 2, expected.height() / 2),
                  qRgb(200, 40, 150));
+}
+
+void TestPreview::outerSizeTakesTheReportedFrame()
+{
+    // A frame with a caption, as the window manager reports it; a shadow
+    // drawn around it is not part of it and must not shrink the picture.
+    TestEnvironment env;
+    env.platform().frame = QMargins(5, 29, 5, 5);
+    FrmMain frm;
+    frm.startUp();
+    showPreview(frm);
+    FrmPriview *preview = frm.Priview();
+    QCOMPARE(preview->size(), QSize(267 - 10, 200 - 34));
+    QCOMPARE(preview->ImgThumb->size(), QSize(267, 200));
+}
+
+void TestPreview::placeIsNotStoredWherePositionsAreUnknown()
+{
+    TestEnvironment env;
+    env.platform().reportsPositions = false;
+    FrmMain frm;
+    frm.startUp();
+    showPreview(frm);
+    FrmPriview *preview = frm.Priview();
+    sendMove(preview->ImgThumb, Qt::NoButton);
+    sendMove(preview->ImgThumb, Qt::LeftButton);
+    preview->close();
+    QVERIFY(stored(env, QStringLiteral("Top")).isEmpty());
+    QVERIFY(stored(env, QStringLiteral("Left")).isEmpty());
 }
 
 void TestPreview::frameResizeStretchesUntilTheNextActivation()

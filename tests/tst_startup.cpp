@@ -7,6 +7,7 @@
 #include "support/test_pictures.h"
 #include "support/test_support.h"
 
+#include <QLabel>
 #include <QRawFont>
 #include <QtTest>
 
@@ -37,6 +38,7 @@ private slots:
     void failedReopening_data();
     void failedReopening();
     void boardIsCentredOnTheScreen();
+    void windowGivenAnotherSize();
     void shutdownStoresLastImage();
     void shippedFontCoversPersianAndLatin();
 };
@@ -190,6 +192,26 @@ void TestStartup::boardIsCentredOnTheScreen()
     // (1921 - 800) px = 16815 twips; halved toward zero: 8407.
     QCOMPARE(frm.containerTwips(), QRectF(8407, 3600, 12000, 9000));
     QCOMPARE(frm.PicObjectsBorder->geometry(), QRect(560, 240, 800, 600));
+}
+
+void TestStartup::windowGivenAnotherSize()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    frm.startUp();
+    QVERIFY(frm.windowState().testFlag(Qt::WindowFullScreen));
+
+    // Should a window manager give the window another size, the clock
+    // follows the window and the background covers all of it.
+    for (const QSize size : {QSize(1600, 900), QSize(2000, 1200)}) {
+        frm.resize(size);
+        // 145 twips (about 10 px) in from the right edge, 300 (20 px) up.
+        QVERIFY(qAbs(size.width() - frm.lblTime->geometry().right() - 1 - 10) <= 1);
+        QCOMPARE(frm.lblTime->y(), size.height() - 20);
+        const QImage shown = frm.surface();
+        frm.PaintBackground();
+        QCOMPARE(shown, frm.surface());
+    }
 }
 
 void TestStartup::shutdownStoresLastImage()

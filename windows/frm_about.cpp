@@ -70,6 +70,7 @@ FrmAbout::FrmAbout(FrmMain &main) : QDialog(&main), main_(main)
     colour(this, QPalette::Window, BackColour);
     setAutoFillBackground(true);
     setFixedSize(twips::toPixels(5760), twips::toPixels(3600));
+    platform().setCaptionButtons(this, Platform::CaptionButtons::None);
     setMouseTracking(true);
 
     createControls();

@@ -51,6 +51,7 @@ FrmComplete::FrmComplete(FrmMain &main) : QDialog(nullptr), main_(main)
                    | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Congratulation!"));
     setFixedSize(twips::toPixels(InnerWidth), twips::toPixels(InnerHeight));
+    platform().setCaptionButtons(this, Platform::CaptionButtons::CloseOnly);
     setModal(true);
 
     lblTime = resultLabel(this, twipsRect(1560, 1980, 1875, 315));

@@ -118,6 +118,7 @@ FrmPriview::FrmPriview(FrmMain &main)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Preview"));
+    platform().setCaptionButtons(this, Platform::CaptionButtons::CloseOnly);
 
     ImgThumb = new ThumbImage(this);
     ImgThumb->move(0, 0);
@@ -158,8 +159,7 @@ void FrmPriview::LoadImage()
     // without a frame offscreen); the activation that follows every show
     // runs this again with the real frame.
     const QSize outer(ImgThumb->width(), ImgThumb->height());
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize((outer - frame).expandedTo(QSize(1, 1)));
+    resize((outer - systemFrameSize()).expandedTo(QSize(1, 1)));
 }
 
 bool FrmPriview::event(QEvent *event)
@@ -196,9 +196,23 @@ void FrmPriview::restoreStoredPlace()
         move(placeInPixels(left), y());
 }
 
+// The frame and caption as the window system reports them. A window
+// manager may draw a shadow around its frame, which Qt counts as frame too;
+// the picture must not shrink by it.
+QSize FrmPriview::systemFrameSize()
+{
+    const QMargins frame = platform().frameMargins(this);
+    return QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+}
+
 void FrmPriview::storePlace()
 {
     placeSettled_.stop();
+    // Where the window system keeps window places to itself, the position
+    // Qt reports is made up: storing it would only move the window there
+    // later on a desktop that does report places.
+    if (!platform().reportsWindowPosition())
+        return;
     writeChanged(SettingKey::Top, placeText(y()));
     writeChanged(SettingKey::Left, placeText(x()));
 }
@@ -213,7 +227,7 @@ void FrmPriview::resizeEvent(QResizeEvent *event)
 {
     // The picture covers the outer size: the frame and caption cut it off
     // at the right and the bottom.
-    const QSize outer = frameGeometry().size();
+    const QSize outer = size() + systemFrameSize();
     ImgThumb->resize(ImgThumb->width(), outer.height());
     ImgThumb->resize(outer.width(), ImgThumb->height());
     QWidget::resizeEvent(event);

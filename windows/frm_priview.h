@@ -62,6 +62,7 @@ private:
     void Form_Activate();
     void restoreStoredPlace();
     void storePlace();
+    QSize systemFrameSize();
     void storePendingPlace();
     void ImgThumb_MouseDown();
     void ImgThumb_MouseMove(Qt::MouseButtons buttons);

@@ -33,6 +33,8 @@ public:
     QRect screenGeometry() override { return screen; }
     QString currentDirectory() override { return currentDir; }
     void endProcess() override { ++endProcessCalls; }
+    QMargins frameMargins(QWidget *) override { return frame; }
+    bool reportsWindowPosition() override { return reportsPositions; }
 
     // Script.
     QRect screen{0, 0, 1920, 1080};
@@ -41,6 +43,8 @@ public:
     QHash<int, quint16> keyWords;                  // fixed words, read once each, win over keys
     QQueue<std::optional<QString>> dialogAnswers;  // empty queue: cancel
     bool failStyleCalls = false;
+    QMargins frame{2, 2, 2, 2};                    // the frame reported: the one Qt's offscreen windows have
+    bool reportsPositions = true;                  // false as under Wayland
 
     // Records.
     QStringList openedUrls;

@@ -1,0 +1,150 @@
+#include "platform/x11_window.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace x11 {
+
+namespace {
+
+xcb_connection_t *connection()
+{
+    auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return app ? app->connection() : nullptr;
+}
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+xcb_window_t rootOf(xcb_connection_t *c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+// The window's X id, but only for a window that already exists on the
+// server; creating one here would be a side effect callers do not expect.
+xcb_window_t idOf(QWindow *window)
+{
+    return window && window->handle() ? xcb_window_t(window->winId()) : XCB_WINDOW_NONE;
+}
+
+Reply<xcb_get_property_reply_t> property(xcb_connection_t *c, xcb_window_t w, const char *name,
+                                         xcb_atom_t type)
+{
+    return Reply<xcb_get_property_reply_t>(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom(c, name), type, 0, 64), nullptr));
+}
+
+} // namespace
+
+bool available()
+{
+    return connection() != nullptr;
+}
+
+void requestAbove(QWindow *window)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = idOf(window);
+    if (!c || w == XCB_WINDOW_NONE || !window->isVisible())
+        return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = w;
+    event.type = atom(c, "_NET_WM_STATE");
+    event.data.data32[0] = 1; // add
+    event.data.data32[1] = atom(c, "_NET_WM_STATE_ABOVE");
+    event.data.data32[2] = 0;
+    event.data.data32[3] = 1; // from an application
+    xcb_send_event(c, 0, rootOf(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+}
+
+bool hasState(QWindow *window, const char *state)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = idOf(window);
+    if (!c || w == XCB_WINDOW_NONE)
+        return false;
+    const auto reply = property(c, w, "_NET_WM_STATE", XCB_ATOM_ATOM);
+    if (!reply || reply->format != 32)
+        return false;
+    const xcb_atom_t wanted = atom(c, state);
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    for (int i = 0; i < count; ++i)
+        if (atoms[i] == wanted)
+            return true;
+    return false;
+}
+
+void setMotifHints(QWindow *window, const Functions &functions)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = idOf(window);
+    if (!c || w == XCB_WINDOW_NONE)
+        return;
+    enum : uint32_t {
+        HintFunctions = 1, HintDecorations = 2,
+        FuncResize = 2, FuncMove = 4, FuncMinimise = 8, FuncMaximise = 16, FuncClose = 32,
+        DecorBorder = 2, DecorResizeHandle = 4, DecorTitle = 8, DecorMenu = 16,
+        DecorMinimise = 32, DecorMaximise = 64,
+    };
+    uint32_t func = FuncMove;
+    uint32_t decor = DecorBorder | DecorTitle;
+    if (functions.resize) {
+        func |= FuncResize;
+        decor |= DecorResizeHandle;
+    }
+    if (functions.minimise) {
+        func |= FuncMinimise;
+        decor |= DecorMinimise;
+    }
+    if (functions.maximise) {
+        func |= FuncMaximise;
+        decor |= DecorMaximise;
+    }
+    if (functions.close) {
+        func |= FuncClose;
+        decor |= DecorMenu;
+    }
+    const uint32_t hints[5] = {HintFunctions | HintDecorations, func, decor, 0, 0};
+    const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, motif, motif, 32, 5, hints);
+    xcb_flush(c);
+}
+
+std::optional<QMargins> frameExtents(QWindow *window)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = idOf(window);
+    if (!c || w == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const auto reply = property(c, w, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+        return std::nullopt;
+    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    // left, right, top, bottom
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+} // namespace x11
