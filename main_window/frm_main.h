@@ -1,10 +1,11 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/game.h"
 #include "board/random_source.h"
-#include "main_window/text_field.h"
 #include "windows/frm_complete.h"
 #include "windows/frm_priview.h"
+#include "windows/main_window_state.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -21,13 +22,10 @@ class HitArea;
 
 // The main window: covers the whole screen, owns the board and every piece
 // of game state, and carries the toolbar, the clock and the background.
-// The other windows read and write its state directly.
-class FrmMain : public QWidget {
+// The other windows read and write its state (MainWindowState) directly.
+class FrmMain : public QWidget, public MainWindowState {
     Q_OBJECT
 public:
-    static constexpr const char *VersionText = TILVANE_VERSION_TEXT;
-    // The maker's web page, opened at the first start of each version.
-    static const QString MakerPageAddress;
     static constexpr int BackColour = 0xE0E0E0;
 
     FrmMain();
@@ -36,8 +34,10 @@ public:
     // The start-up sequence, ending with the window shown maximised.
     void startUp();
 
-    // --- game state (hidden fields) ---
-    Board board;
+    QWidget &mainWindow() override { return *this; }
+
+    // --- game state (hidden fields; the windows' share in MainWindowState) ---
+    Game game{board};                  // the rules, played on board
     QImage Pic1;                       // the source picture
     // The file Pic1 was read from, its full size and the size it was read
     // at (ReadBoardPicture): a layout for another window height reads it
@@ -49,14 +49,6 @@ public:
         qint64 key = 0;                // Pic1's cache key when read
     };
     PictureOrigin Pic1Origin;
-    TextField TxtLevel{QStringLiteral("8")};
-    TextField TxtMain;                 // pending selection / swap request
-    TextField txtClicks{QStringLiteral("1")};
-    TextField lblTimer{QStringLiteral("0")};
-    TextField lblImgPath;              // path of the picture file in use
-    TextField lblThumbMode{QStringLiteral("0")};
-    TextField lblVersion{QString::fromLatin1(VersionText)};
-    QTimer Timer1;                     // game seconds, 1000 ms
     QTimer TimerHotKey;                // key polling and the clock, 10 ms
 
     // --- controls ---
@@ -78,7 +70,7 @@ public:
 
     // --- procedures other windows and tests call ---
     void FormLoad();
-    void FormLoad_For_OpenDialog();    // the board layout
+    void FormLoad_For_OpenDialog() override; // the board layout
     void CenterBoard();
     void PaintBackground();
     void MoveObjects();
@@ -137,7 +129,6 @@ private:
     void TxtLevel_Change();
     void NumberTiles();
     void FixPlacedTiles(int first, int second);
-    void FixPlacedTile(int index);
     void setupToolbar();
     void showToolbar();
     void hideToolbar();

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "ui/open_link.h"
+
 #include <QString>
 
 class FrmMain;
 class QImage;
-
-// Opens an address with the desktop's default handler. Nothing is reported.
-void OpenLink(const QString &address);
 
 // The open-picture command without the re-centring and the background: the
 // file dialog, the new picture into the board, the preview reloaded hidden,
