@@ -7,7 +7,9 @@
 #include <QtTest>
 
 #include <csignal>
+#ifdef Q_OS_UNIX
 #include <sys/types.h>
+#endif
 
 namespace {
 
@@ -79,7 +81,7 @@ bool startWriter(QProcess &process, const QString &settingsFile, quint32 seed)
 
 void killWriter(QProcess &process)
 {
-    ::kill(pid_t(process.processId()), SIGKILL);
+    process.kill(); // SIGKILL, or TerminateProcess: no chance to clean up
     process.waitForFinished(10000);
 }
 
@@ -150,6 +152,9 @@ void TestDurability::terminationRequestsStoreLastImage_data()
 void TestDurability::terminationRequestsStoreLastImage()
 {
     QFETCH(int, signal);
+#ifndef Q_OS_UNIX
+    QSKIP("termination signals are POSIX");
+#endif
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tilvane/Tilvane.conf"));
     // No "Installed": the first-run defaults written at start-up show that the
@@ -170,7 +175,9 @@ void TestDurability::terminationRequestsStoreLastImage()
         return f.open(QIODevice::ReadOnly) && f.readAll().contains("Installed=1");
     }(), 30000);
 
+#ifdef Q_OS_UNIX
     ::kill(pid_t(game.processId()), signal);
+#endif
     QVERIFY2(game.waitForFinished(30000), "the game did not end");
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
 
