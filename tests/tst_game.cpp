@@ -9,7 +9,6 @@
 #include "support/completion_watch.h"
 #include "support/test_support.h"
 
-#include <QScreen>
 #include <QtTest>
 
 #include <random>
@@ -378,11 +377,10 @@ void TestGame::shuffle()
                                 .arg(marked.width()).arg(marked.height())));
     }
     // The board container has the built-in picture's size (in pixels, at
-    // any density), centred on the screen.
+    // any density), centred on the recording platform's 1920 x 1080 screen.
     const QRect container = frm.PicObjectsBorder->geometry();
     QCOMPARE(container.size(), QSize(800, 600));
-    const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
-    QVERIFY(qAbs(container.center().x() - centre.x()) <= 1 && qAbs(container.center().y() - centre.y()) <= 1);
+    QVERIFY(qAbs(container.center().x() - 960) <= 1 && qAbs(container.center().y() - 540) <= 1);
 }
 
 // The real random source, many shuffles at each level: every draw is a tile
