@@ -4,19 +4,26 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# CI sets WERROR=ON: a warning then fails the build.
+WERROR ?= OFF
 
-.PHONY: run test build configure deps-run deps-test clean
+.PHONY: run test test-stress build configure deps-run deps-test clean
 
 # The game alone: the test programs are built by `make test`.
 run: deps-run configure
 	cmake --build $(BUILD) -j $(JOBS) --target tilvane
 	./$(BUILD)/tilvane
 
+# Everything but the long stress programs (label "stress").
 test: deps-test build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE stress
+
+# The stress programs: random input, killed writers, hostile settings files.
+test-stress: deps-test build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L stress
 
 configure:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTILVANE_WERROR=$(WERROR)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 #include <cmath>
 
 // Every position and size of the game is in twips: 1/1440 inch, 15 to a
@@ -29,6 +31,12 @@ inline int toPixels(double value)
 inline float snapToPixel(double value)
 {
     return float(std::lround(value / PerPixel) * PerPixel);
+}
+
+// A rectangle given in twips, in whole pixels, each side rounded on its own.
+inline QRect toPixelRect(double left, double top, double width, double height)
+{
+    return QRect(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
 }
 
 // The integer division of the screen arithmetic: round the value to a whole

@@ -1,6 +1,6 @@
 // Feeds arbitrary texts to the conversions that every reader of a numeric
 // setting goes through, and checks that their answers agree with each other.
-#include "window_effects/window_effects.h"
+#include "settings/setting_text.h"
 
 #include <QString>
 

@@ -1,14 +1,15 @@
 #include "main_window/frm_main.h"
 
+#include "board/level.h"
 #include "board/twips.h"
-#include "main_window/background.h"
-#include "main_window/builtin_pictures.h"
-#include "main_window/fonts.h"
 #include "main_window/mod_main.h"
 #include "main_window/picture_file.h"
 #include "main_window/tile_widget.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
+#include "ui/background.h"
+#include "ui/builtin_pictures.h"
+#include "ui/fonts.h"
 #include "windows/frm_complete.h"
 #include "windows/frm_priview.h"
 
@@ -21,8 +22,6 @@
 #include <future>
 #include <tuple>
 #include <utility>
-
-const QString FrmMain::MakerPageAddress = QStringLiteral("https://www.tilvane.example/link/?target=Tilvane");
 
 // A surface of the given size in device pixels, all in the back colour.
 static QImage blankSurface(QSize size, qreal ratio)
@@ -161,16 +160,17 @@ void FrmMain::startUp()
     }
 
     // The level in play.
-    const QString level = ReadSetting(QString::fromLatin1(Level));
-    if (level == QLatin1String("Easy") || level.isEmpty()) {
-        TxtLevel.setText(QStringLiteral("8"));
-    } else if (level == QLatin1String("Normal")) {
-        TxtLevel.setText(QStringLiteral("8"));
-        ClearSurface();
-        repaint();
-        TxtLevel.setText(QStringLiteral("15"));
-    } else if (level == QLatin1String("Hard")) {
-        TxtLevel.setText(QStringLiteral("24"));
+    const QString stored = ReadSetting(QString::fromLatin1(Level));
+    const GameLevel *level = stored.isEmpty() ? &EasyLevel : LevelNamed(stored);
+    if (level) {
+        const QStringList texts = level->fieldTexts();
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (i > 0) {
+                ClearSurface();
+                repaint();
+            }
+            TxtLevel.setText(texts[i]);
+        }
     }
 
     board.assignPicture(Pic1);
@@ -368,8 +368,6 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == PicObjectsBorder && event->type() == QEvent::MouseMove)
         hideToolbar();
-    if (watched == PicObjectsBorder && event->type() == QEvent::Resize)
-        return false;
     return QWidget::eventFilter(watched, event);
 }
 

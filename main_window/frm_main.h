@@ -1,10 +1,11 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/game.h"
 #include "board/random_source.h"
-#include "main_window/text_field.h"
 #include "windows/frm_complete.h"
 #include "windows/frm_priview.h"
+#include "windows/main_window_state.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -44,13 +45,10 @@ struct BoardPictureRead {
 
 // The main window: covers the whole screen, owns the board and every piece
 // of game state, and carries the toolbar, the clock and the background.
-// The other windows read and write its state directly.
-class FrmMain : public QWidget {
+// The other windows read and write its state (MainWindowState) directly.
+class FrmMain : public QWidget, public MainWindowState {
     Q_OBJECT
 public:
-    static constexpr const char *VersionText = TILVANE_VERSION_TEXT;
-    // The maker's web page, opened at the first start of each version.
-    static const QString MakerPageAddress;
     static constexpr int BackColour = 0xE0E0E0;
 
     FrmMain();
@@ -60,19 +58,13 @@ public:
     // screen.
     void startUp();
 
-    // --- game state (hidden fields) ---
-    Board board;
+    QWidget &mainWindow() override { return *this; }
+
+    // --- game state (hidden fields; the windows' share in MainWindowState) ---
+    Game game{board};                  // the rules, played on board
     QImage Pic1;                       // the source picture
     using PictureOrigin = ::PictureOrigin;
     PictureOrigin Pic1Origin;
-    TextField TxtLevel{QStringLiteral("8")};
-    TextField TxtMain;                 // pending selection / swap request
-    TextField txtClicks{QStringLiteral("1")};
-    TextField lblTimer{QStringLiteral("0")};
-    TextField lblImgPath;              // path of the picture file in use
-    TextField lblThumbMode{QStringLiteral("0")};
-    TextField lblVersion{QString::fromLatin1(VersionText)};
-    QTimer Timer1;                     // game seconds, 1000 ms
     QTimer TimerHotKey;                // key polling and the clock, 10 ms
 
     // --- controls ---
@@ -94,7 +86,7 @@ public:
 
     // --- procedures other windows and tests call ---
     void FormLoad();
-    void FormLoad_For_OpenDialog();    // the board layout
+    void FormLoad_For_OpenDialog() override; // the board layout
     void CenterBoard();
     void PaintBackground();
     void MoveObjects();
@@ -153,7 +145,6 @@ private:
     void TxtLevel_Change();
     void NumberTiles();
     void FixPlacedTiles(int first, int second);
-    void FixPlacedTile(int index);
     void setupToolbar();
     void showToolbar();
     void hideToolbar();

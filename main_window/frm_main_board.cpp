@@ -36,8 +36,8 @@ void FrmMain::CenterBoard()
 
 void FrmMain::placeContainer()
 {
-    PicObjectsBorder->setGeometry(twips::toPixels(container_.left()), twips::toPixels(container_.top()),
-                                  twips::toPixels(container_.width()), twips::toPixels(container_.height()));
+    PicObjectsBorder->setGeometry(
+        twips::toPixelRect(container_.left(), container_.top(), container_.width(), container_.height()));
 }
 
 void FrmMain::syncTiles()

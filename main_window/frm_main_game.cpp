@@ -1,53 +1,39 @@
-// The game: selection, swap, placement, completion, shuffle and clock.
+// The game: selection, swap, placement, completion, shuffle and clock. The
+// rules are the board's game; these steps keep the hidden fields and the
+// tile widgets in step with it.
 #include "main_window/frm_main.h"
 
 #include "board/board.h"
 #include "main_window/tile_widget.h"
 #include "windows/frm_complete.h"
 
-namespace {
-
-constexpr int ShuffleSwaps = 17;
-
-bool isTileIndex(int index)
-{
-    return index >= 0 && index < Board::TileCount;
-}
-
-} // namespace
-
 void FrmMain::PicObjects_Click(int index)
 {
-    board.shuffling = false;
     const bool nothingChosen = TxtMain.text().isEmpty();
-    if (nothingChosen) {
-        TxtMain.setText(QString::number(index));
+    const std::optional<QString> selection = game.select(TxtMain.text(), index);
+    if (!selection)
         return;
-    }
-    // The tile chosen first stays first.
-    TxtMain.setText(TxtMain.text() + QLatin1Char(',') + QString::number(index));
+    TxtMain.setText(*selection);
+    if (nothingChosen)
+        return;
     MoveObjects();
     // Counted only now, after any completion window has closed: the window
     // has seen the number of swaps, this one included.
-    txtClicks.setText(QString::number(qint64(txtClicks.number()) + 1));
+    txtClicks.setText(Game::countedOnce(txtClicks.text()));
 }
 
 void FrmMain::MoveObjects()
 {
-    const QString request = TxtMain.text();
-    const int comma = request.indexOf(QLatin1Char(','));
-    bool firstOk = false;
-    bool secondOk = false;
-    const int first = request.left(comma).trimmed().toInt(&firstOk);
-    const int second = request.mid(comma + 1).trimmed().toInt(&secondOk);
-    if (comma >= 0 && firstOk && secondOk && isTileIndex(first) && isTileIndex(second)) {
-        board.swapPositions(first, second);
+    if (const auto pair = Game::swapRequest(TxtMain.text())) {
+        const auto [first, second] = *pair;
+        const MoveOutcome outcome = game.move(first, second);
         // Only these two tiles moved.
         PicObjects[first]->sync();
         PicObjects[second]->sync();
-        if (!board.shuffling) {
+        if (outcome.tested) {
             FixPlacedTiles(first, second);
-            Check();
+            if (outcome.complete)
+                Check();
         }
     }
     TxtMain.setText(QString());
@@ -55,54 +41,31 @@ void FrmMain::MoveObjects()
 
 void FrmMain::FixPlacedTiles(int first, int second)
 {
-    // A tile named twice is looked at twice; the second look finds it locked
-    // and changes nothing.
-    FixPlacedTile(first);
-    FixPlacedTile(second);
-}
-
-void FrmMain::FixPlacedTile(int index)
-{
-    Tile &tile = board.tiles[index];
-    const long long remembered = board.tagsAsWholeNumbers()[index];
-    tile.tag = Board::numberText(board.cellOf(index));
-    if (Board::numericValue(tile.tag) == double(tile.index)) {
-        // Redrawn from the region the layout cut for it, so it keeps its
-        // picture and loses its number.
-        board.repaintHomeTile(index);
-        tile.enabled = false;
-        PicObjects[index]->sync();
-    }
-    tile.tag = QString::number(remembered);
+    // The game has locked and repainted whichever of the two is home.
+    for (int index : {first, second})
+        if (!board.tiles[index].enabled)
+            PicObjects[index]->sync();
 }
 
 void FrmMain::Check()
 {
+    // A new game may run while the completion window is open; the tiles'
+    // numbers are put back as they were when it opened.
     const auto remembered = board.tagsAsWholeNumbers();
-    int home = 0;
-    for (int j = 0; j <= board.lastTile; ++j) {
-        Tile &tile = board.tiles[j];
-        tile.tag = Board::numberText(board.cellOf(j));
-        if (Board::numericValue(tile.tag) == double(tile.index))
-            ++home;
-    }
 
-    if (home == board.lastTile + 1) {
-        // The clean picture: no borders, the tiles abut, no numbers.
-        board.setAllBorders(false);
-        ClearSurface();
-        board.layoutTiles();
-        syncTiles();
-        PaintBackground();
+    // The clean picture: no borders, the tiles abut, no numbers.
+    game.showSolved();
+    ClearSurface();
+    syncTiles();
+    PaintBackground();
 
-        // Modal with no owner. Its nested event loop keeps the timers of
-        // this window running, so a new game may start before it returns;
-        // the tiles outlive it, and the window is gone once it has closed.
-        QPointer<FrmComplete> window = new FrmComplete(*this);
-        frmComplete_ = window;
-        window->exec();
-        delete window.data();
-    }
+    // Modal with no owner. Its nested event loop keeps the timers of this
+    // window running, so a new game may start before it returns; the tiles
+    // outlive it, and the window is gone once it has closed.
+    QPointer<FrmComplete> window = new FrmComplete(*this);
+    frmComplete_ = window;
+    window->exec();
+    delete window.data();
 
     board.restoreTags(remembered);
 }
@@ -116,14 +79,11 @@ void FrmMain::imgRandom_Click()
     Timer1.start();
     lblTimer.setText(QStringLiteral("0"));
 
-    const int level = TxtLevel.text().toInt();
-    for (int step = 0; step < ShuffleSwaps; ++step) {
-        random_->reseedFromClock();
-        const int first = DrawTileIndex(random_->next(), level);
-        const int second = DrawTileIndex(random_->next(), level);
+    // Each swap goes through the request field, as the player's do.
+    game.shuffle(*random_, TxtLevel.text().toInt(), [this](int first, int second) {
         TxtMain.setText(QString::number(first) + QLatin1Char(',') + QString::number(second));
         MoveObjects();
-    }
+    });
 
     NumberTiles();
     CenterBoard();
@@ -132,14 +92,10 @@ void FrmMain::imgRandom_Click()
 
 void FrmMain::NumberTiles()
 {
-    const QFont font = tileFont();
-    for (int i = 0; i <= board.lastTile; ++i) {
-        board.tiles[i].tag = Board::numberText(board.cellOf(i));
-        board.drawNumber(i, font);
-    }
+    game.numberTiles(tileFont());
 }
 
 void FrmMain::Timer1_Timer()
 {
-    lblTimer.setText(QString::number(qint64(lblTimer.number()) + 1));
+    lblTimer.setText(Game::countedOnce(lblTimer.text()));
 }

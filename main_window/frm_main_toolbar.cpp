@@ -2,12 +2,12 @@
 #include "main_window/frm_main.h"
 
 #include "board/twips.h"
-#include "main_window/builtin_pictures.h"
-#include "main_window/hit_area.h"
 #include "main_window/mod_main.h"
 #include "platform/platform.h"
-#include "settings/frm_settings.h"
+#include "ui/builtin_pictures.h"
+#include "ui/hit_area.h"
 #include "windows/frm_about.h"
+#include "windows/frm_settings.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -15,11 +15,6 @@
 #include <QTime>
 
 namespace {
-
-QRect twipsRect(double left, double top, double width, double height)
-{
-    return QRect(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height));
-}
 
 // The hot keys, in the order a tick tests them; the index is the command's
 // slot in hotKeyHeld_.
@@ -94,7 +89,7 @@ void FrmMain::setupToolbar()
     };
     for (const Button &b : buttons) {
         auto *area = new HitArea(QString::fromUtf16(b.toolTip), PicToolBar);
-        area->setGeometry(twipsRect(b.left, b.top, b.width, b.height));
+        area->setGeometry(twips::toPixelRect(b.left, b.top, b.width, b.height));
         connect(area, &HitArea::clicked, this, b.command);
         this->*b.member = area;
     }

@@ -11,11 +11,6 @@
 
 #include <algorithm>
 
-void OpenLink(const QString &address)
-{
-    platform().openUrl(address);
-}
-
 QString OpenDialogFilter()
 {
     return QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif)");

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "ui/open_link.h"
+
 #include <QString>
 
 class FrmMain;
 class QImage;
 struct BoardPictureRead;
-
-// Opens an address with the desktop's default handler. Nothing is reported.
-void OpenLink(const QString &address);
 
 // The open-picture command without the re-centring and the background: the
 // file dialog, the new picture into the board, the preview reloaded hidden,

@@ -12,15 +12,9 @@ TileWidget::TileWidget(Tile &tile, QWidget *parent) : QWidget(parent), tile_(til
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-int TileWidget::index() const
-{
-    return tile_.index;
-}
-
 void TileWidget::sync()
 {
-    const QRect place(twips::toPixels(tile_.left), twips::toPixels(tile_.top),
-                      twips::toPixels(tile_.width()), twips::toPixels(tile_.height()));
+    const QRect place = twips::toPixelRect(tile_.left, tile_.top, tile_.width(), tile_.height());
     if (geometry() != place)
         setGeometry(place);
     if (isVisibleTo(parentWidget()) != tile_.visible)

@@ -11,7 +11,6 @@ class TileWidget : public QWidget {
 public:
     TileWidget(Tile &tile, QWidget *parent);
 
-    int index() const;
     // Takes position, size, visibility and picture from the tile.
     void sync();
 

@@ -29,7 +29,7 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
     const Reply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 xcb_window_t rootOf(xcb_connection_t *c)
@@ -41,7 +41,7 @@ xcb_window_t rootOf(xcb_connection_t *c)
 // server; creating one here would be a side effect callers do not expect.
 xcb_window_t idOf(QWindow *window)
 {
-    return window && window->handle() ? xcb_window_t(window->winId()) : XCB_WINDOW_NONE;
+    return window && window->handle() ? xcb_window_t(window->winId()) : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 Reply<xcb_get_property_reply_t> property(xcb_connection_t *c, xcb_window_t w, const char *name,

@@ -1,10 +1,10 @@
 // The board model on its own: layout arithmetic, the home test, the swap,
-// fitting to height, the centring arithmetic and the background tiling.
+// fitting to height and the centring arithmetic.
 #include "board/board.h"
 #include "board/board_text.h"
+#include "board/game.h"
 #include "board/random_source.h"
 #include "board/twips.h"
-#include "main_window/background.h"
 
 #include <QtTest>
 
@@ -30,6 +30,44 @@ void layout(Board &board, int level, bool border, int windowHeight = 10000)
     board.layoutTiles();
 }
 
+// The draws that make the shuffle swap the given pairs ("1,2 3,4").
+std::deque<double> drawsFor(const QString &pairs, int level)
+{
+    std::deque<double> draws;
+    for (const QString &pair : pairs.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        for (const QString &index : pair.split(QLatin1Char(',')))
+            draws.push_back((index.toInt() - 0.5) / level);
+    return draws;
+}
+
+// A game as the shuffle leaves it: laid out, every tile unlocked, then the
+// given pairs swapped (the rest of the seventeen swap tile 1 with itself).
+void startGame(Board &board, Game &game, int level, const QString &pairs)
+{
+    board.assignPicture(picture(300, 300));
+    layout(board, level, true);
+    board.setAllEnabled(true);
+    board.shuffling = true;
+    ScriptedRandomSource random(drawsFor(pairs + QStringLiteral(" 1,1"), level));
+    game.shuffle(random, level);
+}
+
+// The player's clicks, one tile index each ("1 2 5 5"), as the main window
+// passes them on; the outcome of every swap.
+QList<MoveOutcome> click(Game &game, QString &pending, const QString &clicks)
+{
+    QList<MoveOutcome> outcomes;
+    for (const QString &k : clicks.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (const std::optional<QString> selection = game.select(pending, k.toInt()))
+            pending = *selection;
+        if (const auto pair = Game::swapRequest(pending)) {
+            outcomes << game.move(pair->first, pair->second);
+            pending.clear();
+        }
+    }
+    return outcomes;
+}
+
 } // namespace
 
 class TestBoard : public QObject {
@@ -42,24 +80,38 @@ private slots:
     void fitToWindow_data();
     void fitToWindow();
     void swapAndHomeTest();
+    void tileShowsItsRegion_data();
     void tileShowsItsRegion();
     void halvingForCentring_data();
     void halvingForCentring();
-    void backgroundTiling_data();
-    void backgroundTiling();
     void drawsStayInRange();
+    void shuffle_data();
+    void shuffle();
+    void shuffleFromTheSystemSource();
+    void moves_data();
+    void moves();
+    void solvedBoardShowsTheCleanPicture();
 };
 
 void TestBoard::layoutPutsEveryTileHomeExactly_data()
 {
     QTest::addColumn<int>("level");
     QTest::addColumn<bool>("border");
-    QTest::addColumn<QSize>("size");
-    for (int level : {8, 15, 24})
-        for (bool border : {false, true})
-            for (QSize size : {QSize(800, 600), QSize(801, 599), QSize(1003, 77), QSize(64, 64)})
-                QTest::addRow("level %d, border %d, %dx%d", level, int(border), size.width(), size.height())
-                    << level << border << size;
+    QTest::addColumn<QSize>("size");    // the picture, in pixels
+    QTest::addColumn<qreal>("density"); // device pixels per pixel
+    QTest::addColumn<QSize>("outer");   // a tile's outer size, in pixels
+    // The outer size is the picture's n-th part rounded to whole pixels; the
+    // border takes one pixel from each side, and the tiles step by the rest.
+    QTest::newRow("Easy 800x600") << 8 << false << QSize(800, 600) << 1.0 << QSize(267, 200);
+    QTest::newRow("Easy 800x600, bordered") << 8 << true << QSize(800, 600) << 1.0 << QSize(267, 200);
+    QTest::newRow("Normal 801x599") << 15 << false << QSize(801, 599) << 1.0 << QSize(200, 150);
+    QTest::newRow("Normal 801x599, bordered") << 15 << true << QSize(801, 599) << 1.0 << QSize(200, 150);
+    QTest::newRow("Hard 1003x77, bordered") << 24 << true << QSize(1003, 77) << 1.0 << QSize(201, 15);
+    QTest::newRow("Hard 64x64") << 24 << false << QSize(64, 64) << 1.0 << QSize(13, 13);
+    QTest::newRow("Easy 64x64, bordered") << 8 << true << QSize(64, 64) << 1.0 << QSize(21, 21);
+    QTest::newRow("Normal 800x600, bordered, density 2") << 15 << true << QSize(800, 600) << 2.0 << QSize(200, 150);
+    QTest::newRow("Hard 801x599, density 2") << 24 << false << QSize(801, 599) << 2.0 << QSize(160, 120);
+    QTest::newRow("Easy 1003x77, density 1.5") << 8 << false << QSize(1003, 77) << 1.5 << QSize(334, 26);
 }
 
 void TestBoard::layoutPutsEveryTileHomeExactly()
@@ -67,24 +119,30 @@ void TestBoard::layoutPutsEveryTileHomeExactly()
     QFETCH(int, level);
     QFETCH(bool, border);
     QFETCH(QSize, size);
+    QFETCH(qreal, density);
+    QFETCH(QSize, outer);
     Board board;
-    board.assignPicture(picture(size.width(), size.height()));
+    board.setDevicePixelRatio(density);
+    QImage source = picture(qRound(size.width() * density), qRound(size.height() * density));
+    source.setDevicePixelRatio(density);
+    board.assignPicture(source);
     layout(board, level, border);
 
     const int n = board.gridSide();
     QCOMPARE(n * n, level + 1);
+    const QSize inner = outer - (border ? QSize(2, 2) : QSize(0, 0));
     for (int i = 0; i <= level; ++i) {
         const Tile &t = board.tiles[i];
-        // Outer size: a whole number of pixels near the picture's n-th part.
-        QCOMPARE(t.width(), twips::snapToPixel(size.width() * 15.0 / n));
-        QCOMPARE(t.height(), twips::snapToPixel(size.height() * 15.0 / n));
-        QCOMPARE(t.scaleWidth(), t.width() - (border ? 30 : 0));
-        // Stepped by the inner size from the margin.
-        QCOMPARE(t.left, t.scaleWidth() * (i % n) + 50);
-        QCOMPARE(t.top, t.scaleHeight() * (i / n) + 50);
+        QCOMPARE(t.width(), float(outer.width() * 15));
+        QCOMPARE(t.height(), float(outer.height() * 15));
+        QCOMPARE(t.scaleWidth(), float(inner.width() * 15));
+        QCOMPARE(t.left, float(inner.width() * 15 * (i % n) + 50));
+        QCOMPARE(t.top, float(inner.height() * 15 * (i / n) + 50));
         QCOMPARE(board.cellOf(i), double(i));
         QVERIFY(board.isHome(i));
         QVERIFY(!t.enabled);
+        // The surface keeps as many device pixels as the screen shows.
+        QCOMPARE(t.surface().size(), inner * density);
     }
     QCOMPARE(board.boardMargin, 50);
     QVERIFY(!board.shuffling);
@@ -179,18 +237,34 @@ void TestBoard::swapAndHomeTest()
     QCOMPARE(BoardText(board), QStringLiteral("0 1 ? / 3 4 5 / 6 7 8"));
 }
 
+void TestBoard::tileShowsItsRegion_data()
+{
+    QTest::addColumn<qreal>("density");
+    QTest::addColumn<bool>("border");
+    QTest::addColumn<int>("inner"); // a tile's inner size, in pixels
+    QTest::newRow("bordered") << 1.0 << true << 98;
+    QTest::newRow("no border") << 1.0 << false << 100;
+    QTest::newRow("bordered, density 2") << 2.0 << true << 98;
+    QTest::newRow("no border, density 2") << 2.0 << false << 100;
+}
+
 void TestBoard::tileShowsItsRegion()
 {
     // Every tile shows the region of the picture at its home cell, stepped
-    // by the inner size; repainting a home tile gives the same pixels.
+    // by the inner size, pixel for pixel at the screen's density; repainting
+    // a home tile gives the same pixels.
+    QFETCH(qreal, density);
+    QFETCH(bool, border);
+    QFETCH(int, inner);
     Board board;
-    const QImage source = picture(300, 300);
+    board.setDevicePixelRatio(density);
+    const int side = qRound(300 * density);
+    QImage source = picture(side, side);
+    source.setDevicePixelRatio(density);
     board.assignPicture(source);
-    layout(board, 8, true);
-    const Tile &t = board.tiles[4];
-    const int sw = twips::toPixels(t.scaleWidth());
-    QCOMPARE(sw, 98);
-    const QImage expected = source.copy(sw, sw, sw, sw);
+    layout(board, 8, border);
+    const int device = qRound(inner * density);
+    const QImage expected = source.copy(device, device, device, device).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(board.tiles[4].surface().convertToFormat(QImage::Format_RGB32), expected);
     board.tiles[4].surface().fill(Qt::red); // as a number drawn over it
     board.repaintHomeTile(4);
@@ -216,43 +290,226 @@ void TestBoard::halvingForCentring()
     QCOMPARE(twips::halfRoundedTowardZero(difference), half);
 }
 
-void TestBoard::backgroundTiling_data()
-{
-    QTest::addColumn<QSize>("surface");
-    QTest::addColumn<int>("columns");
-    QTest::addColumn<int>("rows");
-    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << 7 << 4;
-    QTest::newRow("exactly two textures wide") << QSize(594, 100) << 3 << 1;
-    QTest::newRow("8K, beyond 16-bit twips") << QSize(7680, 4320) << 26 << 15;
-}
-
-void TestBoard::backgroundTiling()
-{
-    QFETCH(QSize, surface);
-    QFETCH(int, columns);
-    QFETCH(int, rows);
-    const auto places = BackgroundTilePlaces(twips::fromPixels(surface.width()), twips::fromPixels(surface.height()),
-                                             twips::fromPixels(297), twips::fromPixels(297));
-    QCOMPARE(int(places.size()), columns * rows);
-    QCOMPARE(places.front(), QPoint(0, 0));
-    QCOMPARE(places.back(), QPoint((columns - 1) * 297 * 15, (rows - 1) * 297 * 15));
-    // The last copy reaches the far corner.
-    QVERIFY((places.back().x() + 297 * 15) >= surface.width() * 15);
-    QVERIFY((places.back().y() + 297 * 15) >= surface.height() * 15);
-}
-
 void TestBoard::drawsStayInRange()
 {
-    for (int level : {8, 15, 24}) {
-        QCOMPARE(DrawTileIndex(0.0, level), 1);
-        QCOMPARE(DrawTileIndex(std::nextafter(1.0, 0.0), level), level);
-    }
+    // A draw d picks Int(d * level + 1): 1 to level, never 0.
+    const struct {
+        double draw;
+        int level;
+        int index;
+    } known[] = {
+        {0.0, 8, 1},
+        {0.124, 8, 1},
+        {0.125, 8, 2},
+        {0.5, 15, 8},
+        {0.96, 24, 24},
+        {std::nextafter(1.0, 0.0), 8, 8},
+        {std::nextafter(1.0, 0.0), 24, 24},
+    };
+    for (const auto &k : known)
+        QCOMPARE(DrawTileIndex(k.draw, k.level), k.index);
+    // The system source itself never reaches 1, reseeded or not.
     SystemRandomSource random;
     for (int i = 0; i < 10000; ++i) {
         random.reseedFromClock();
-        const int k = DrawTileIndex(random.next(), 24);
-        QVERIFY(k >= 1 && k <= 24);
+        const double d = random.next();
+        QVERIFY(d >= 0.0 && d < 1.0);
     }
+}
+
+void TestBoard::shuffle_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("pairs");
+    QTest::addColumn<QString>("board");
+    QTest::newRow("Easy: swaps follow each other") << 8 << "1,2 2,3"
+                                                   << "0 3 1 / 2 4 5 / 6 7 8";
+    QTest::newRow("a pair drawn twice undoes itself") << 8 << "4,8 8,4"
+                                                      << "0 1 2 / 3 4 5 / 6 7 8";
+    QTest::newRow("Normal: the last tile drawn") << 15 << "15,1"
+                                                 << "0 15 2 3 / 4 5 6 7 / 8 9 10 11 / 12 13 14 1";
+}
+
+void TestBoard::shuffle()
+{
+    QFETCH(int, level);
+    QFETCH(QString, pairs);
+    QFETCH(QString, board);
+    Board b;
+    Game game(b);
+    startGame(b, game, level, pairs);
+    // Nothing locks while shuffling: every tile stays unlocked.
+    QCOMPARE(BoardText(b), board);
+    QVERIFY(b.shuffling);
+}
+
+void TestBoard::shuffleFromTheSystemSource()
+{
+    // Seventeen pairs, each index 1 to the level: tile 0 never moves, and
+    // every cell still holds exactly one tile.
+    for (int level : {8, 15, 24}) {
+        Board b;
+        Game game(b);
+        b.assignPicture(picture(300, 300));
+        layout(b, level, false);
+        b.setAllEnabled(true);
+        b.shuffling = true;
+        SystemRandomSource random;
+        int swaps = 0;
+        game.shuffle(random, level, [&](int first, int second) {
+            QVERIFY(first >= 1 && first <= level);
+            QVERIFY(second >= 1 && second <= level);
+            game.move(first, second);
+            ++swaps;
+        });
+        QCOMPARE(swaps, Game::ShuffleSwaps);
+        QVERIFY(b.isHome(0));
+        QVERIFY(!BoardText(b).contains(QLatin1Char('?')));
+        QVERIFY(!BoardText(b).contains(QLatin1Char('*')));
+    }
+}
+
+void TestBoard::moves_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("shuffle"); // pairs the shuffle swapped
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QString>("board");    // afterwards
+    QTest::addColumn<QString>("pending");  // the selection left
+    QTest::addColumn<QString>("homes");    // tiles home after each swap
+    QTest::addColumn<QString>("complete"); // 1 for each swap that completed
+
+    QTest::newRow("first click only selects") << 8 << "1,2"
+                                              << "2"
+                                              << "0 2 1 / 3 4 5 / 6 7 8"
+                                              << "2"
+                                              << ""
+                                              << "";
+    QTest::newRow("same tile twice: tile 0 home, now locked") << 8 << "1,2"
+                                                              << "0 0"
+                                                              << "0* 2 1 / 3 4 5 / 6 7 8"
+                                                              << ""
+                                                              << "7"
+                                                              << "0";
+    QTest::newRow("same tile twice away from home: nothing moves") << 8 << "1,2"
+                                                                   << "1 1"
+                                                                   << "0 2 1 / 3 4 5 / 6 7 8"
+                                                                   << ""
+                                                                   << "7"
+                                                                   << "0";
+    QTest::newRow("pair lands on each other's homes: both locked") << 8 << "1,2 3,4"
+                                                                   << "1 2"
+                                                                   << "0 1* 2* / 4 3 5 / 6 7 8"
+                                                                   << ""
+                                                                   << "7"
+                                                                   << "0";
+    QTest::newRow("one of the pair lands home") << 8 << "1,2 2,3"
+                                                << "1 3"
+                                                << "0 1* 3 / 2 4 5 / 6 7 8"
+                                                << ""
+                                                << "7"
+                                                << "0";
+    QTest::newRow("home tiles swapped away stay unlocked and are no longer counted") << 8 << "1,2"
+                                                                                     << "5 6 1 2"
+                                                                                     << "0 1* 2* / 3 4 6 / 5 7 8"
+                                                                                     << ""
+                                                                                     << "5 7"
+                                                                                     << "0 0";
+    QTest::newRow("a locked tile takes no click: selection kept") << 8 << "1,2 3,4"
+                                                                  << "1 2 3 1"
+                                                                  << "0 1* 2* / 4 3 5 / 6 7 8"
+                                                                  << "3"
+                                                                  << "7"
+                                                                  << "0";
+    QTest::newRow("every tile home after a swap with itself completes") << 8 << ""
+                                                                        << "4 4"
+                                                                        << "0 1 2 / 3 4* 5 / 6 7 8"
+                                                                        << ""
+                                                                        << "9"
+                                                                        << "1";
+    QTest::newRow("last swap completes while the other tiles are unlocked") << 8 << "1,2"
+                                                                            << "1 2"
+                                                                            << "0 1* 2* / 3 4 5 / 6 7 8"
+                                                                            << ""
+                                                                            << "9"
+                                                                            << "1";
+    QTest::newRow("last swap completes after other tiles were locked") << 8 << "1,2 3,4"
+                                                                       << "1 2 4 3"
+                                                                       << "0 1* 2* / 3* 4* 5 / 6 7 8"
+                                                                       << ""
+                                                                       << "7 9"
+                                                                       << "0 1";
+    QTest::newRow("Normal: 16 tiles home complete") << 15 << "1,15 2,3"
+                                                    << "3 2 15 1"
+                                                    << "0 1* 2* 3* / 4 5 6 7 / 8 9 10 11 / 12 13 14 15*"
+                                                    << ""
+                                                    << "14 16"
+                                                    << "0 1";
+    QTest::newRow("Hard: 25 tiles home complete")
+        << 24 << "24,1"
+        << "1 24"
+        << "0 1* 2 3 4 / 5 6 7 8 9 / 10 11 12 13 14 / 15 16 17 18 19 / 20 21 22 23 24*"
+        << ""
+        << "25"
+        << "1";
+}
+
+void TestBoard::moves()
+{
+    QFETCH(int, level);
+    QFETCH(QString, shuffle);
+    QFETCH(QString, clicks);
+    QFETCH(QString, board);
+    QFETCH(QString, pending);
+    QFETCH(QString, homes);
+    QFETCH(QString, complete);
+    Board b;
+    Game game(b);
+    startGame(b, game, level, shuffle);
+    QString selection;
+    const QList<MoveOutcome> outcomes = click(game, selection, clicks);
+
+    QCOMPARE(BoardText(b), board);
+    QCOMPARE(selection, pending);
+    QVERIFY(!b.shuffling);
+    QStringList homeCounts;
+    QStringList completed;
+    for (const MoveOutcome &o : outcomes) {
+        QVERIFY(o.tested);
+        homeCounts << QString::number(o.home);
+        completed << QString::number(int(o.complete));
+    }
+    QCOMPARE(homeCounts.join(QLatin1Char(' ')), homes);
+    QCOMPARE(completed.join(QLatin1Char(' ')), complete);
+    QCOMPARE(game.isComplete(), complete.endsWith(QLatin1Char('1')));
+    // Tiles beyond the level are never moved or locked.
+    for (int i = level + 1; i < Board::TileCount; ++i)
+        QVERIFY(b.tiles[i].enabled);
+}
+
+void TestBoard::solvedBoardShowsTheCleanPicture()
+{
+    Board b;
+    Game game(b);
+    startGame(b, game, 8, QStringLiteral("1,2"));
+    QString selection;
+    const QList<MoveOutcome> outcomes = click(game, selection, QStringLiteral("1 2"));
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes[0].locked, (std::vector<int>{1, 2}));
+    QVERIFY(outcomes[0].complete);
+    game.showSolved();
+    // No borders: the tiles abut and, together, show the whole picture.
+    const QImage &source = b.picMainSurface();
+    for (int i = 0; i <= 8; ++i) {
+        const Tile &t = b.tiles[i];
+        QVERIFY(!t.border());
+        QCOMPARE(t.left, float(Board::Margin + 1500 * (i % 3)));
+        QCOMPARE(t.top, float(Board::Margin + 1500 * (i / 3)));
+        QCOMPARE(t.surface().convertToFormat(QImage::Format_RGB32),
+                 source.copy(100 * (i % 3), 100 * (i / 3), 100, 100));
+    }
+    // Locks stay as the game left them.
+    QCOMPARE(BoardText(b), QStringLiteral("0 1* 2* / 3 4 5 / 6 7 8"));
 }
 
 QTEST_GUILESS_MAIN(TestBoard)

@@ -2,7 +2,7 @@
 // ends at its label's right edge, and a caption that opens with its colon
 // shows the colon at its left end, next to what it introduces.
 #include "main_window/frm_main.h"
-#include "settings/frm_settings.h"
+#include "windows/frm_settings.h"
 #include "support/test_support.h"
 #include "windows/frm_about.h"
 

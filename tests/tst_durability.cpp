@@ -7,8 +7,10 @@
 #include <QtTest>
 
 #include <csignal>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/types.h>
+#endif
 
 namespace {
 
@@ -80,7 +82,7 @@ bool startWriter(QProcess &process, const QString &settingsFile, quint32 seed)
 
 void killWriter(QProcess &process)
 {
-    ::kill(pid_t(process.processId()), SIGKILL);
+    process.kill(); // SIGKILL, or TerminateProcess: no chance to clean up
     process.waitForFinished(10000);
 }
 
@@ -153,6 +155,9 @@ void TestDurability::terminationRequestsStoreLastImage_data()
 void TestDurability::terminationRequestsStoreLastImage()
 {
     QFETCH(int, signal);
+#ifndef Q_OS_UNIX
+    QSKIP("termination signals are POSIX");
+#endif
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tilvane/Tilvane.conf"));
     // No "Installed": the first-run defaults written at start-up show that the
@@ -173,7 +178,9 @@ void TestDurability::terminationRequestsStoreLastImage()
         return f.open(QIODevice::ReadOnly) && f.readAll().contains("Installed=1");
     }(), 30000);
 
+#ifdef Q_OS_UNIX
     ::kill(pid_t(game.processId()), signal);
+#endif
     QVERIFY2(game.waitForFinished(30000), "the game did not end");
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
 
@@ -199,6 +206,9 @@ void TestDurability::unusableStoreStillEndsOnRequest_data()
 void TestDurability::unusableStoreStillEndsOnRequest()
 {
     QFETCH(QString, pipe);
+#ifndef Q_OS_UNIX
+    QSKIP("pipes in the file system and termination signals are POSIX");
+#else
     QTemporaryDir dir;
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Tilvane"))));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(pipe)).constData(), 0600), 0);
@@ -217,6 +227,7 @@ void TestDurability::unusableStoreStillEndsOnRequest()
     ::kill(pid_t(game.processId()), SIGTERM);
     QVERIFY2(game.waitForFinished(30000), "the game did not end");
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
+#endif
 }
 
 QTEST_MAIN(TestDurability)

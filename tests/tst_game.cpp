@@ -94,6 +94,17 @@ TileState stateOf(const Tile &t)
     return {t.left, t.top, t.width(), t.height(), t.tag, t.visible};
 }
 
+// Whether the window's surface shows the background texture in its top-left
+// corner, rather than the flat back colour a cleared surface has.
+bool showsTexture(const FrmMain &frm)
+{
+    const QImage texture = frm.PicBG.convertToFormat(QImage::Format_RGB32);
+    const QSize size = texture.size().boundedTo(frm.surface().size());
+    return !size.isEmpty()
+        && frm.surface().copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32)
+               == texture.copy(QRect(QPoint(0, 0), size));
+}
+
 } // namespace
 
 class TestGame : public QObject {
@@ -107,6 +118,8 @@ private slots:
     void shuffle();
     void realShuffleDrawsStayInTheLevel();
     void clockCountsSeconds();
+    void levelChangeKeepsTheClockRunning();
+    void backgroundIsPaintedAgainAfterEachClearing();
     void newGameWhileCompletionWindowIsOpen();
     void shutdownWhileCompletionWindowIsOpen();
 };
@@ -363,9 +376,10 @@ void TestGame::shuffle()
                  qPrintable(QStringLiteral("tile %1: %2,%3 %4x%5").arg(i).arg(marked.x()).arg(marked.y())
                                 .arg(marked.width()).arg(marked.height())));
     }
-    // The board container has the fitted picture's size, centred.
+    // The board container has the built-in picture's size (in pixels, at
+    // any density), centred on the recording platform's 1920 x 1080 screen.
     const QRect container = frm.PicObjectsBorder->geometry();
-    QCOMPARE(container.size(), b.picMainSurface().size());
+    QCOMPARE(container.size(), QSize(800, 600));
     QVERIFY(qAbs(container.center().x() - 960) <= 1 && qAbs(container.center().y() - 540) <= 1);
 }
 
@@ -416,6 +430,55 @@ void TestGame::clockCountsSeconds()
     // A new game starts the count again.
     frm.imgRandom_Click();
     QCOMPARE(frm.lblTimer.text(), QStringLiteral("0"));
+}
+
+// A level change mid-game lays the board out afresh and locks it, but the
+// seconds go on counting until the next shuffle.
+void TestGame::levelChangeKeepsTheClockRunning()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    start(frm, QStringLiteral("Easy"), false);
+    frm.imgRandom_Click();
+    frm.TxtLevel.setText(QStringLiteral("24"));
+    QCOMPARE(frm.board.lastTile, 24);
+    QCOMPARE(BoardText(frm.board).count(QLatin1Char('*')), 25);
+    QVERIFY(frm.Timer1.isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(frm.lblTimer.text(), QStringLiteral("1"), 5000);
+}
+
+// Every path that clears the window's surface paints the texture again:
+// without it the player would face a flat grey screen.
+void TestGame::backgroundIsPaintedAgainAfterEachClearing()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(shuffleOf(QStringLiteral("1,2"), 8)));
+    start(frm, QStringLiteral("Easy"), false);
+    QVERIFY(!frm.PicBG.isNull());
+    QVERIFY(frm.PicBG.convertToFormat(QImage::Format_RGB32).pixel(0, 0) != QRgb(0xFFE0E0E0));
+
+    frm.ClearSurface();
+    QVERIFY(!showsTexture(frm));
+    frm.imgRandom_Click();
+    QVERIFY2(showsTexture(frm), "after the shuffle");
+
+    bool clearedWhileOpen = true;
+    CompletionWatch watch(frm, CompletionWatch::CloseWay::Button,
+                          [&](FrmComplete &) { clearedWhileOpen = !showsTexture(frm); });
+    clickAll(frm, QStringLiteral("1 2"));
+    QCOMPARE(watch.seen.size(), 1);
+    QVERIFY2(!clearedWhileOpen, "behind the completion window");
+    QVERIFY2(showsTexture(frm), "after the completion");
+
+    // Another window takes the focus; coming back paints the texture again.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(!frm.isActiveWindow());
+    frm.ClearSurface();
+    frm.activateWindow();
+    QTRY_VERIFY2(showsTexture(frm), "after activation");
 }
 
 // The completion window's event loop keeps the main window's timers alive,

@@ -20,8 +20,9 @@
 #include <mutex>
 #include <thread>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 namespace {
 
@@ -342,7 +343,11 @@ void TestHostilePictures::bothEntries()
     case Fifo:
         // Nobody ever writes to it: a read would wait for ever.
         path = env.dir() + QLatin1Char('/') + name;
+#ifdef Q_OS_UNIX
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#else
+        QSKIP("this system has no named pipes in its file system");
+#endif
         break;
     case SymlinkLoop: {
         path = env.dir() + QLatin1Char('/') + name;

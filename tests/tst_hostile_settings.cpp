@@ -6,13 +6,13 @@
 #include "main_window/frm_main.h"
 #include "main_window/tile_widget.h"
 #include "platform/platform.h"
-#include "settings/frm_settings.h"
 #include "settings/settings_store.h"
 #include "support/test_pictures.h"
 #include "support/test_support.h"
 #include "windows/frm_about.h"
 #include "windows/frm_complete.h"
 #include "windows/frm_priview.h"
+#include "windows/frm_settings.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -10,15 +10,15 @@
 #include "board/board_text.h"
 #include "board/random_source.h"
 #include "main_window/frm_main.h"
-#include "main_window/hit_area.h"
 #include "main_window/tile_widget.h"
 #include "platform/platform.h"
-#include "settings/frm_settings.h"
 #include "settings/settings_store.h"
 #include "support/test_support.h"
+#include "ui/hit_area.h"
 #include "windows/frm_about.h"
 #include "windows/frm_complete.h"
 #include "windows/frm_priview.h"
+#include "windows/frm_settings.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

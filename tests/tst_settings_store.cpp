@@ -2,6 +2,7 @@
 // value reads back as the text that was written, damage never stops a read,
 // and a later write never loses what was readable before it.
 #include "main_window/frm_main.h"
+#include "settings/setting_text.h"
 #include "settings/settings_store.h"
 #include "support/test_pictures.h"
 #include "support/test_support.h"

@@ -1,8 +1,8 @@
 // The settings window against a throw-away store and a scripted keyboard.
 #include "main_window/frm_main.h"
-#include "settings/frm_settings.h"
 #include "settings/settings_store.h"
 #include "support/test_support.h"
+#include "windows/frm_settings.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,11 +1,13 @@
 // Start-up and shutdown of the main window against a throw-away store.
 #include "board/board_text.h"
-#include "main_window/fonts.h"
+#include "board/twips.h"
 #include "main_window/frm_main.h"
 #include "main_window/tile_widget.h"
 #include "settings/settings_store.h"
 #include "support/test_pictures.h"
 #include "support/test_support.h"
+#include "ui/background.h"
+#include "ui/fonts.h"
 
 #include <QLabel>
 #include <QRawFont>
@@ -41,6 +43,8 @@ private slots:
     void windowGivenAnotherSize();
     void shutdownStoresLastImage();
     void shippedFontCoversPersianAndLatin();
+    void backgroundTiling_data();
+    void backgroundTiling();
 };
 
 void TestStartup::firstStart()
@@ -256,6 +260,31 @@ void TestStartup::shippedFontCoversPersianAndLatin()
         }
         QVERIFY(covered);
     }
+}
+
+void TestStartup::backgroundTiling_data()
+{
+    QTest::addColumn<QSize>("surface");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << 7 << 4;
+    QTest::newRow("exactly two textures wide") << QSize(594, 100) << 3 << 1;
+    QTest::newRow("8K, beyond 16-bit twips") << QSize(7680, 4320) << 26 << 15;
+}
+
+void TestStartup::backgroundTiling()
+{
+    QFETCH(QSize, surface);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    const auto places = BackgroundTilePlaces(twips::fromPixels(surface.width()), twips::fromPixels(surface.height()),
+                                             twips::fromPixels(297), twips::fromPixels(297));
+    QCOMPARE(int(places.size()), columns * rows);
+    QCOMPARE(places.front(), QPoint(0, 0));
+    QCOMPARE(places.back(), QPoint((columns - 1) * 297 * 15, (rows - 1) * 297 * 15));
+    // The last copy reaches the far corner.
+    QVERIFY((places.back().x() + 297 * 15) >= surface.width() * 15);
+    QVERIFY((places.back().y() + 297 * 15) >= surface.height() * 15);
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,10 +1,10 @@
 // The toolbar: the menu button's hover, the strip's buttons and the
 // preview toggle, driven through the main window like a player would.
 #include "main_window/frm_main.h"
-#include "main_window/hit_area.h"
 #include "main_window/tile_widget.h"
 #include "support/modal_watcher.h"
 #include "support/test_support.h"
+#include "ui/hit_area.h"
 #include "windows/frm_priview.h"
 
 #include <QLabel>

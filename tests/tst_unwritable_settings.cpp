@@ -118,6 +118,8 @@ void TestUnwritableSettings::startPlayAndExit()
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::link(target, file));
         break;
+    case State::NoRoomLeft:
+        break;
     }
     // A file size limit fails the writes as a full disk does, for root too.
     const QByteArray bigFile = "[Settings]\nLastImage=" + QByteArray(300, 'x') + "\n";

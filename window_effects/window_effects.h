@@ -42,8 +42,3 @@ enum class UnreadableTransparency {
 // caller can run its own "off" branch otherwise.
 bool ApplyStoredTransparency(QWidget *window, UnreadableTransparency unreadable,
                              std::optional<qint16> fixedAlpha = std::nullopt);
-
-// Text conversions of the settings, shared by every reader.
-bool SettingIsNumber(const QString &text, double *value);
-bool SettingToInt16(const QString &text, qint16 *value);
-bool SettingToSingle(const QString &text, float *value);

@@ -1,13 +1,13 @@
 #include "windows/frm_about.h"
 
 #include "board/twips.h"
-#include "main_window/fonts.h"
-#include "main_window/builtin_pictures.h"
-#include "main_window/frm_main.h"
-#include "main_window/mod_main.h"
 #include "platform/platform.h"
+#include "ui/builtin_pictures.h"
+#include "ui/fonts.h"
+#include "ui/open_link.h"
 #include "windows/caption_label.h"
 #include "window_effects/window_effects.h"
+#include "windows/main_window_state.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,8 +26,7 @@ const QColor LineColour(0xEB, 0xEB, 0xEB);
 
 void place(QWidget *control, double left, double top, double width, double height)
 {
-    control->setGeometry(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width),
-                         twips::toPixels(height));
+    control->setGeometry(twips::toPixelRect(left, top, width, height));
 }
 
 void colour(QWidget *control, QPalette::ColorRole role, const QColor &c)
@@ -54,14 +53,14 @@ protected:
 // The maker's site in full web form: scheme and host, no path or query.
 QString WebSiteAddress()
 {
-    return QUrl(FrmMain::MakerPageAddress)
+    return QUrl(MainWindowState::MakerPageAddress)
         .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
         .toString();
 }
 
 } // namespace
 
-FrmAbout::FrmAbout(FrmMain &main) : QDialog(&main), main_(main)
+FrmAbout::FrmAbout(MainWindowState &main) : QDialog(&main.mainWindow()), main_(main)
 {
     // No caption buttons at all: the window's own button closes it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -79,7 +78,7 @@ FrmAbout::FrmAbout(FrmMain &main) : QDialog(&main), main_(main)
 
 QString FrmAbout::WebSiteText()
 {
-    return QUrl(FrmMain::MakerPageAddress).host();
+    return QUrl(MainWindowState::MakerPageAddress).host();
 }
 
 void FrmAbout::createControls()
@@ -143,17 +142,15 @@ void FrmAbout::createControls()
 void FrmAbout::Form_Load()
 {
     lblVersion->setText(QStringLiteral("Version ") + main_.lblVersion.text());
-    setWindowIcon(main_.windowIcon());
+    setWindowIcon(main_.mainWindow().windowIcon());
     // A stored value the game never writes ("Trans" or "TransValue" not a
     // number, or out of 16 bits) leaves the window opaque.
-    const StoredTransparency stored = ReadStoredTransparency();
-    if (stored.transOn && stored.valueKnown)
-        SetTransparency(this, stored.value);
+    ApplyStoredTransparency(this, UnreadableTransparency::StayOpaque);
 }
 
 void FrmAbout::lblWebSite_Click()
 {
-    OpenLink(FrmMain::MakerPageAddress);
+    OpenLink(MainWindowState::MakerPageAddress);
 }
 
 void FrmAbout::cmdOK_Click()

@@ -4,7 +4,7 @@
 
 #include <array>
 
-class FrmMain;
+class MainWindowState;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -14,7 +14,7 @@ class QPushButton;
 class FrmAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit FrmAbout(FrmMain &main);
+    explicit FrmAbout(MainWindowState &main);
 
     // The web address shown on the link: the host of the maker's page.
     static QString WebSiteText();
@@ -42,6 +42,6 @@ private:
     void Form_Load();
     void setLinkUnderlined(bool on);
 
-    FrmMain &main_;
+    MainWindowState &main_;
     bool linkPressed_ = false;
 };

@@ -1,12 +1,13 @@
 #include "windows/frm_complete.h"
 
+#include "board/level.h"
 #include "board/twips.h"
-#include "main_window/fonts.h"
-#include "main_window/builtin_pictures.h"
-#include "main_window/frm_main.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
+#include "ui/builtin_pictures.h"
+#include "ui/fonts.h"
 #include "window_effects/window_effects.h"
+#include "windows/main_window_state.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -15,15 +16,6 @@
 #include <QPushButton>
 
 namespace {
-
-const QString LevelEasy = QStringLiteral("آسان");
-const QString LevelNormal = QStringLiteral("عادى");
-const QString LevelHard = QStringLiteral("دشوار");
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width), twips::toPixels(height));
-}
 
 QLabel *resultLabel(QWidget *parent, const QRect &place)
 {
@@ -44,7 +36,7 @@ QLabel *resultLabel(QWidget *parent, const QRect &place)
 
 } // namespace
 
-FrmComplete::FrmComplete(FrmMain &main) : QDialog(nullptr), main_(main)
+FrmComplete::FrmComplete(MainWindowState &main) : QDialog(nullptr), main_(main)
 {
     // A fixed frame whose caption carries only the icon and the close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -54,13 +46,13 @@ FrmComplete::FrmComplete(FrmMain &main) : QDialog(nullptr), main_(main)
     platform().setCaptionButtons(this, Platform::CaptionButtons::CloseOnly);
     setModal(true);
 
-    lblTime = resultLabel(this, twipsRect(1560, 1980, 1875, 315));
-    lblClicks = resultLabel(this, twipsRect(1320, 2580, 2130, 315));
-    lblLevel = resultLabel(this, twipsRect(1320, 3120, 2130, 315));
-    lblLevel->setText(LevelEasy);
+    lblTime = resultLabel(this, twips::toPixelRect(1560, 1980, 1875, 315));
+    lblClicks = resultLabel(this, twips::toPixelRect(1320, 2580, 2130, 315));
+    lblLevel = resultLabel(this, twips::toPixelRect(1320, 3120, 2130, 315));
+    lblLevel->setText(EasyLevel.captionText());
 
     cmdExit = new QPushButton(QStringLiteral("بـازگـشـت"), this);
-    cmdExit->setGeometry(twipsRect(170, 4680, 5655, 615));
+    cmdExit->setGeometry(twips::toPixelRect(170, 4680, 5655, 615));
     cmdExit->setFont(TahomaFont(9));
     cmdExit->setDefault(true);
     cmdExit->setMouseTracking(true);
@@ -76,19 +68,13 @@ FrmComplete::FrmComplete(FrmMain &main) : QDialog(nullptr), main_(main)
 QString FrmComplete::LevelCaption(const QString &storedLevel)
 {
     // Compared as exact text; anything else keeps the caption for Easy.
-    QString caption = LevelEasy;
-    if (storedLevel == QLatin1String("Easy"))
-        caption = LevelEasy;
-    if (storedLevel == QLatin1String("Normal"))
-        caption = LevelNormal;
-    if (storedLevel == QLatin1String("Hard"))
-        caption = LevelHard;
-    return caption;
+    const GameLevel *level = LevelNamed(storedLevel);
+    return (level ? *level : EasyLevel).captionText();
 }
 
 void FrmComplete::Form_Load()
 {
-    setWindowIcon(main_.windowIcon());
+    setWindowIcon(main_.mainWindow().windowIcon());
     // A value the game never writes leaves the window opaque.
     ApplyStoredTransparency(this, UnreadableTransparency::StayOpaque);
     lblLevel->setText(LevelCaption(ReadSetting(QString::fromLatin1(SettingKey::Level))));

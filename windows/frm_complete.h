@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QPixmap>
 
-class FrmMain;
+class MainWindowState;
 class QLabel;
 class QPushButton;
 
@@ -17,7 +17,7 @@ public:
     static constexpr int InnerWidth = 5985;
     static constexpr int InnerHeight = 5475;
 
-    explicit FrmComplete(FrmMain &main);
+    explicit FrmComplete(MainWindowState &main);
 
     QLabel *lblTime = nullptr;
     QLabel *lblClicks = nullptr;
@@ -39,7 +39,7 @@ private:
     void cmdExit_Click();
     const QPixmap &background();
 
-    FrmMain &main_;
+    MainWindowState &main_;
     QPixmap background_;
     bool activated_ = false;
 };

@@ -1,10 +1,11 @@
 #include "windows/frm_priview.h"
 
 #include "board/twips.h"
-#include "main_window/frm_main.h"
 #include "platform/platform.h"
+#include "settings/setting_text.h"
 #include "settings/settings_store.h"
 #include "window_effects/window_effects.h"
+#include "windows/main_window_state.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -112,7 +113,7 @@ void ThumbImage::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
 }
 
-FrmPriview::FrmPriview(FrmMain &main)
+FrmPriview::FrmPriview(MainWindowState &main)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       main_(main)
 {
@@ -180,9 +181,7 @@ void FrmPriview::showEvent(QShowEvent *event)
 void FrmPriview::Form_Activate()
 {
     LoadImage();
-    const StoredTransparency stored = ReadStoredTransparency();
-    if ((!stored.transKnown || stored.transOn) && stored.valueKnown)
-        SetTransparency(this, stored.value);
+    ApplyStoredTransparency(this, UnreadableTransparency::SkipFailingStep);
     restoreStoredPlace();
 }
 

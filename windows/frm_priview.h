@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class FrmMain;
+class MainWindowState;
 
 // The picture of the preview: stretched to whatever size it is given, and
 // the handle by which the player drags the window about.
@@ -42,7 +42,7 @@ class FrmPriview : public QWidget {
     Q_OBJECT
 public:
     // Creating the window is loading it: it stays hidden until shown.
-    explicit FrmPriview(FrmMain &main);
+    explicit FrmPriview(MainWindowState &main);
     ~FrmPriview() override;
 
     // The picture from the main window's working picture, the window sized
@@ -67,7 +67,7 @@ private:
     void ImgThumb_MouseDown();
     void ImgThumb_MouseMove(Qt::MouseButtons buttons);
 
-    FrmMain &main_;
+    MainWindowState &main_;
     // Between the start of a drag and the next pointer movement the window
     // system moves the window on its own; where it came to rest is stored
     // once the moves pause, or at the latest when the window goes.

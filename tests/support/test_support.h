@@ -27,7 +27,7 @@ public:
     std::optional<QString> openFileName(QWidget *owner, const QString &title,
                                         const QString &directory, const QString &filter) override;
     void showMessage(QWidget *owner, const QString &title, const QString &text) override;
-    void showNotice(const QString &title, const QString &text) override { notices << text; }
+    void showNotice(const QString &, const QString &text) override { notices << text; }
     void setHandCursor(QWidget *control) override;
     void startSystemMove(QWidget *window) override;
     QRect screenGeometry() override { return screen; }

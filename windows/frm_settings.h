@@ -3,7 +3,8 @@
 #include <QDialog>
 #include <QTimer>
 
-class FrmMain;
+class MainWindowState;
+struct GameLevel;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -17,7 +18,7 @@ class QScrollBar;
 class FrmSettings : public QDialog {
     Q_OBJECT
 public:
-    explicit FrmSettings(FrmMain &main);
+    explicit FrmSettings(MainWindowState &main);
 
     // --- controls ---
     QFrame *S2 = nullptr;
@@ -54,7 +55,8 @@ private:
     void ScrollTrans_Change();
     void setScrollValText(const QString &text);
     static void toggle(QCheckBox *box);
+    QRadioButton *levelOption(const GameLevel &level) const;
 
-    FrmMain &main_;
+    MainWindowState &main_;
     QLabel *pressedLabel_ = nullptr;
 };

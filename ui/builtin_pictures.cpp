@@ -1,4 +1,4 @@
-#include "main_window/builtin_pictures.h"
+#include "ui/builtin_pictures.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "main_window/fonts.h"
+#include "ui/fonts.h"
 
 #include <QDirIterator>
 #include <QFontDatabase>

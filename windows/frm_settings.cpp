@@ -1,12 +1,14 @@
-#include "settings/frm_settings.h"
+#include "windows/frm_settings.h"
 
+#include "board/level.h"
 #include "board/twips.h"
-#include "main_window/fonts.h"
-#include "main_window/frm_main.h"
 #include "platform/platform.h"
+#include "settings/setting_text.h"
 #include "settings/settings_store.h"
+#include "ui/fonts.h"
 #include "window_effects/window_effects.h"
 #include "windows/caption_label.h"
+#include "windows/main_window_state.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -41,8 +43,7 @@ protected:
 
 void place(QWidget *control, double left, double top, double width, double height)
 {
-    control->setGeometry(twips::toPixels(left), twips::toPixels(top), twips::toPixels(width),
-                         twips::toPixels(height));
+    control->setGeometry(twips::toPixelRect(left, top, width, height));
 }
 
 QString setting(const char *key)
@@ -62,7 +63,7 @@ QString flag(const QCheckBox *box)
 
 } // namespace
 
-FrmSettings::FrmSettings(FrmMain &main) : QDialog(&main), main_(main)
+FrmSettings::FrmSettings(MainWindowState &main) : QDialog(&main.mainWindow()), main_(main)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Settings"));
@@ -159,22 +160,16 @@ void FrmSettings::createControls()
 void FrmSettings::Form_Load()
 {
     using namespace SettingKey;
-    setWindowIcon(main_.windowIcon());
+    setWindowIcon(main_.mainWindow().windowIcon());
 
-    const QString trans = setting(Trans);
     const QString transValue = setting(TransValue);
     qint16 alpha = 0;
     const bool alphaKnown = SettingToInt16(transValue, &alpha);
 
     // A "Trans" that is not a number gives no answer, and the window then
     // behaves as if transparency were on: translucent, its box left checked.
-    double transNumber = 0;
-    if (!SettingIsNumber(trans, &transNumber) || transNumber == 1) {
-        if (alphaKnown)
-            SetTransparency(this, alpha);
-    } else {
+    if (!ApplyStoredTransparency(this, UnreadableTransparency::SkipFailingStep))
         chkTrans->setChecked(false);
-    }
 
     // Out of the slider's range the thumb goes to the nearer end; the label
     // below still shows, and a save keeps, the stored text.
@@ -185,13 +180,8 @@ void FrmSettings::Form_Load()
     chkOpenLastImg->setChecked(setting(OpenLastImage) == QLatin1String("1"));
     chkPuzzleBorder->setChecked(setting(PuzzleBorder) == QLatin1String("1"));
 
-    const QString level = setting(Level);
-    if (level == QLatin1String("Easy"))
-        OptEasy->setChecked(true);
-    else if (level == QLatin1String("Normal"))
-        OptNormal->setChecked(true);
-    else if (level == QLatin1String("Hard"))
-        OptHard->setChecked(true);
+    if (const GameLevel *level = LevelNamed(setting(Level)))
+        levelOption(*level)->setChecked(true);
 }
 
 void FrmSettings::cmdOK_Click()
@@ -204,30 +194,26 @@ void FrmSettings::cmdOK_Click()
     store(OpenLastImage, flag(chkOpenLastImg));
 
     // Each change of the level text lays the board out with the border
-    // choice just stored. Easy and Hard at the level already in play change
-    // no text, so they lay the board out by hand: every save shows the new
-    // borders at once, whatever the level.
-    auto setLevel = [this](const QString &text) {
-        if (main_.TxtLevel.text() == text)
+    // choice just stored. A level reached by one text that is already in
+    // play changes no text, so the board is laid out by hand: every save
+    // shows the new borders at once, whatever the level. Normal passes
+    // through Easy, so its text always changes.
+    for (const GameLevel &level : GameLevels) {
+        if (!levelOption(level)->isChecked())
+            continue;
+        const QStringList texts = level.fieldTexts();
+        if (texts.size() == 1 && main_.TxtLevel.text() == texts.front())
             main_.FormLoad_For_OpenDialog();
-        else
+        for (const QString &text : texts)
             main_.TxtLevel.setText(text);
-    };
-    if (OptEasy->isChecked()) {
-        setLevel(QStringLiteral("8"));
-        store(Level, QStringLiteral("Easy"));
-    }
-    if (OptNormal->isChecked()) {
-        // Passing through 8 makes the text change even at Normal.
-        main_.TxtLevel.setText(QStringLiteral("8"));
-        main_.TxtLevel.setText(QStringLiteral("15"));
-        store(Level, QStringLiteral("Normal"));
-    }
-    if (OptHard->isChecked()) {
-        setLevel(QStringLiteral("24"));
-        store(Level, QStringLiteral("Hard"));
+        store(Level, level.nameText());
     }
     accept();
+}
+
+QRadioButton *FrmSettings::levelOption(const GameLevel &level) const
+{
+    return level.lastTile == 8 ? OptEasy : level.lastTile == 15 ? OptNormal : OptHard;
 }
 
 void FrmSettings::CmdBack_Click()

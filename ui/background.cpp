@@ -1,4 +1,4 @@
-#include "main_window/background.h"
+#include "ui/background.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "main_window/hit_area.h"
+#include "ui/hit_area.h"
 
 #include "platform/platform.h"
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "board/board.h"
+#include "ui/text_field.h"
+
+#include <QString>
+#include <QTimer>
+
+class QWidget;
+
+// The main window's game state that the secondary windows read and write
+// directly: the board, the hidden fields and the game clock, and the layout
+// they ask for. The main window is made of it; the windows see only this,
+// never the main window's own header.
+class MainWindowState {
+public:
+    static constexpr const char *VersionText = TILVANE_VERSION_TEXT;
+    // The maker's web page, opened at the first start of each version and
+    // from the about window's link.
+    static const QString MakerPageAddress;
+
+    virtual ~MainWindowState() = default;
+
+    // The main window itself: owner of the modal windows, and their icon.
+    virtual QWidget &mainWindow() = 0;
+    // The board layout.
+    virtual void FormLoad_For_OpenDialog() = 0;
+
+    Board board;
+    TextField TxtLevel{QStringLiteral("8")};
+    TextField TxtMain; // pending selection / swap request
+    TextField txtClicks{QStringLiteral("1")};
+    TextField lblTimer{QStringLiteral("0")};
+    TextField lblImgPath; // path of the picture file in use
+    TextField lblThumbMode{QStringLiteral("0")};
+    TextField lblVersion{QString::fromLatin1(VersionText)};
+    QTimer Timer1; // game seconds, 1000 ms
+};
