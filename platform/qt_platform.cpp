@@ -1,5 +1,6 @@
 #include "platform/qt_platform.h"
 
+#include "platform/native_key_state.h"
 #include "platform/session.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ QtPlatform::QtPlatform()
 {
     if (qApp)
         qApp->installEventFilter(&keys_);
+    UseNativeKeyboardState(keys_);
 }
 
 QtPlatform::~QtPlatform()
