@@ -62,16 +62,20 @@ quint16 KeyStateTracker::query(int virtualKey)
     for (const Physical &p : std::as_const(physical_))
         down = down || (p.down && p.virtualKey == virtualKey);
     const bool pressed = pressedSinceQuery_.remove(virtualKey);
+    polled_.insert(virtualKey);
     return (down ? 0x8000 : 0) | (pressed ? 0x0001 : 0);
 }
 
 bool KeyStateTracker::hasActivity()
 {
-    if (!pressedSinceQuery_.isEmpty())
-        return true;
+    // Keys nobody asks for (a letter typed into the window, a held Shift)
+    // would otherwise keep a poller awake for good.
+    for (int key : std::as_const(pressedSinceQuery_))
+        if (polled_.contains(key))
+            return true;
     dropReleasedKeys();
     for (const Physical &p : std::as_const(physical_))
-        if (p.down)
+        if (p.down && polled_.contains(p.virtualKey))
             return true;
     return false;
 }

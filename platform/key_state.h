@@ -32,7 +32,8 @@ public:
     explicit KeyStateTracker(QObject *parent = nullptr);
 
     quint16 query(int virtualKey);
-    // True while any key is down or a press has not been queried yet.
+    // True while a key that has been queried before is down, or was pressed
+    // and not queried since.
     bool hasActivity();
 
     // Feeds a key event by hand (used by the event filter and by tests).
@@ -76,6 +77,7 @@ private:
     };
     QHash<quint32, Physical> physical_;
     QSet<int> pressedSinceQuery_;
+    QSet<int> polled_;
     KeyboardStateReader reader_;
     QList<quint32> controlCodes_;
     bool readThisTurn_ = false;
