@@ -41,7 +41,7 @@ void KeyStateTracker::setKeyboardStateReader(KeyboardStateReader reader, QList<q
 
 void KeyStateTracker::dropReleasedKeys()
 {
-    if (!reader_ || readThisTurn_)
+    if (!reader_ || readThisTurn_ || trustEvents_)
         return;
     const std::optional<std::bitset<256>> down = reader_();
     if (!down)
@@ -153,6 +153,18 @@ int KeyStateTracker::virtualKeyFor(int qtKey, quint32 nativeCode, quint32 native
     return byQt;
 }
 
+bool KeyStateTracker::pollIsOverdue(quint64 now) const
+{
+    if (now == 0)
+        return false;
+    for (int key : pressedSinceQuery_) {
+        const auto at = pressedAt_.constFind(key);
+        if (polled_.contains(key) && at != pressedAt_.cend() && now >= *at + OverduePressMs)
+            return true;
+    }
+    return false;
+}
+
 quint32 KeyStateTracker::codeOf(const QKeyEvent *key)
 {
 #ifdef Q_OS_WIN
@@ -194,12 +206,21 @@ bool KeyStateTracker::eventFilter(QObject *watched, QEvent *event)
             }
         }
         pressCode(codeOf(key), virtualKey);
+        if (virtualKey != 0 && key->timestamp() != 0)
+            pressedAt_[virtualKey] = key->timestamp();
         break;
     }
     case QEvent::KeyRelease: {
         auto *key = static_cast<QKeyEvent *>(event);
         if (watched->isWindowType() && !key->isAutoRepeat()) {
             auto it = physical_.find(codeOf(key));
+            if (it != physical_.end() && it->down && pollIsOverdue(key->timestamp())) {
+                // The keys as the events left them, not as they are by now.
+                trustEvents_ = true;
+                emit pollOverdue();
+                trustEvents_ = false;
+                it = physical_.find(codeOf(key));
+            }
             if (it != physical_.end())
                 it->down = false;
         }

@@ -59,6 +59,11 @@ public:
 signals:
     // A key went down: pollers that sleep while nothing is pressed wake up.
     void activity();
+    // A key is about to be let go while a press of a polled key has lasted
+    // OverduePressMs without being queried: the poll came late (a busy or
+    // starved program), and polling now, before the release is applied,
+    // still finds the keys down as they were.
+    void pollOverdue();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -67,6 +72,10 @@ private:
     // Keys without a native code (made up by hand or by tests) are kept
     // under NoCode plus their virtual key.
     static constexpr quint32 NoCode = 0x10000;
+    // Two intervals of the 10 ms poll: a press this long is one a timely
+    // poll always sees.
+    static constexpr quint64 OverduePressMs = 20;
+    bool pollIsOverdue(quint64 now) const;
     static quint32 codeOf(const QKeyEvent *key);
     void pressCode(quint32 code, int virtualKey);
     void dropReleasedKeys();
@@ -78,6 +87,8 @@ private:
     QHash<quint32, Physical> physical_;
     QSet<int> pressedSinceQuery_;
     QSet<int> polled_;
+    QHash<int, quint64> pressedAt_; // event time of the last press, by virtual key
+    bool trustEvents_ = false;
     KeyboardStateReader reader_;
     QList<quint32> controlCodes_;
     bool readThisTurn_ = false;

@@ -35,6 +35,11 @@ void QtPlatform::watchKeyActivity(QObject *context, std::function<void()> wake)
     QObject::connect(&keys_, &KeyStateTracker::activity, context, std::move(wake));
 }
 
+void QtPlatform::watchOverdueKeys(QObject *context, std::function<void()> poll)
+{
+    QObject::connect(&keys_, &KeyStateTracker::pollOverdue, context, std::move(poll));
+}
+
 quint16 QtPlatform::asyncKeyState(int virtualKey)
 {
     return keys_.query(virtualKey);

@@ -56,6 +56,8 @@ private slots:
     void releaseMatchesPressByKeyCode();
     void windowSystemStateEndsStuckKeys();
     void keysNobodyPollsLetThePollSleep();
+    void latePollStillSeesTheChord_data();
+    void latePollStillSeesTheChord();
 };
 
 void TestHotKeys::ctrlQIsTheAndOfTwoWords_data()
@@ -435,6 +437,62 @@ void TestHotKeys::keysNobodyPollsLetThePollSleep()
     QVERIFY(keys.hasActivity());
     keys.release(Ctrl);
     QVERIFY(!keys.hasActivity());
+}
+
+void TestHotKeys::latePollStillSeesTheChord_data()
+{
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<bool>("ctrlFirst");
+    QTest::addColumn<bool>("shuffles");
+    // Held two poll intervals: a timely poll would have seen it.
+    QTest::newRow("R held 20 ms, Ctrl let go first") << 20 << true << true;
+    QTest::newRow("R held 40 ms, R let go first") << 40 << false << true;
+    // A tap shorter than that may fall between two ticks, Ctrl's word 8000
+    // and R's 0001: not a chord.
+    QTest::newRow("R tapped 5 ms") << 5 << false << false;
+}
+
+// The program was busy from just after Ctrl went down until both keys were
+// up again: every event arrives at once, after the fact. The poll that
+// should have run while both were down runs before the first release.
+void TestHotKeys::latePollStillSeesTheChord()
+{
+    QFETCH(int, heldMs);
+    QFETCH(bool, ctrlFirst);
+    QFETCH(bool, shuffles);
+    TestEnvironment env;
+    FrmMain frm;
+    frm.startUp();
+    std::bitset<256> held;
+    env.platform().keys.setKeyboardStateReader([&] { return std::optional<std::bitset<256>>(held); }, {CodeCtrl});
+    qApp->installEventFilter(&env.platform().keys);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&env.platform().keys); });
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    QWindow *w = frm.windowHandle();
+    const auto send = [&](QEvent::Type type, int qtKey, Qt::KeyboardModifiers mods, quint32 code, quint64 time) {
+        QKeyEvent event(type, qtKey, mods, code, 0, 0);
+        event.setTimestamp(time);
+        QCoreApplication::sendEvent(w, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, CodeCtrl, 1000);
+    held.set(CodeCtrl);
+    frm.TimerHotKey_Timer(); // Ctrl's press is polled: its word is 8000 from now on
+    QCoreApplication::processEvents();
+    // By the time the program gets to its events, both keys are up.
+    held.reset();
+    frm.lblTimer.setText(QStringLiteral("not shuffled"));
+    send(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, CodeR, 1030);
+    const quint64 up = 1030 + quint64(heldMs);
+    if (ctrlFirst) {
+        send(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, CodeCtrl, up);
+        send(QEvent::KeyRelease, Qt::Key_R, Qt::NoModifier, CodeR, up);
+    } else {
+        send(QEvent::KeyRelease, Qt::Key_R, Qt::ControlModifier, CodeR, up);
+        send(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, CodeCtrl, up);
+    }
+    frm.TimerHotKey_Timer();
+    frm.TimerHotKey_Timer();
+    QCOMPARE(frm.lblTimer.text() == QLatin1String("0"), shuffles);
 }
 
 QTEST_MAIN(TestHotKeys)

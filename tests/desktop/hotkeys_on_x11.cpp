@@ -200,6 +200,10 @@ void HotKeysOnX11::ensureWindow()
     frm_ = std::make_unique<FrmMain>();
     frm_->setRandomSource(std::make_unique<CountingRandom>(&reseeds_));
     frm_->startUp();
+    // The window manager may hold back the focus from a window that maps
+    // while keys are being typed elsewhere: then ask for it.
+    if (!QTest::qWaitFor([&] { return frm_->isActiveWindow(); }, 5000))
+        frm_->activateWindow();
     QTRY_VERIFY_WITH_TIMEOUT(frm_->isActiveWindow(), 30000);
 }
 
@@ -246,7 +250,12 @@ bool HotKeysOnX11::playAndSettle(const Steps &steps)
 {
     const int markers = log_->markers;
     keyboard_->play(steps + tap(CodeMarker, 5, 0));
-    return QTest::qWaitFor([&] { return keyboard_->done() && log_->markers > markers && settled(); }, 30000);
+    if (QTest::qWaitFor([&] { return keyboard_->done() && log_->markers > markers && settled(); }, 30000))
+        return true;
+    qWarning("no settled poll: sender %s, markers %d of %d, key activity %d, active window %s",
+             keyboard_->done() ? "done" : "busy", log_->markers, markers + 1, int(!settled()),
+             QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    return false;
 }
 
 // Letters without Ctrl, and a lone Ctrl tap: none of them may act.
@@ -331,11 +340,11 @@ void HotKeysOnX11::chords()
     const bool acted = actions() == expected;
     if (!acted)
         QCOMPARE(actions(), before);
-    // A chord held for several poll intervals is seen every time. A shorter
-    // one is seen when a tick falls while both keys are down (or both were
-    // pressed since the last tick): on a loaded machine a tick can come
-    // more than 20 ms late, so 20 ms holds are counted but not required.
-    if (hold >= 40)
+    // A chord held for two poll intervals is seen every time, even when the
+    // program was too busy to poll meanwhile. A shorter one is seen when a
+    // tick falls while both keys are down, or both were pressed since the
+    // last tick.
+    if (hold >= 20)
         QCOMPARE(actions(), expected);
     if (acted && !expected.windows.isEmpty() && expected.windows != before.windows)
         QVERIFY2(plainWhileOpen, "the plain keys were not played while the window was open");
