@@ -50,9 +50,19 @@ void KeyStateTracker::dropReleasedKeys()
     // asks for several keys); the next turn reads again.
     readThisTurn_ = true;
     QMetaObject::invokeMethod(this, [this] { readThisTurn_ = false; }, Qt::QueuedConnection);
-    for (auto it = physical_.begin(); it != physical_.end(); ++it)
-        if (it.key() < 256 && !down->test(it.key()))
+    // The window system may already know of a release whose event is still
+    // on its way to us: a key it calls up is let go only when it is still
+    // down here at the next read, after the events in between have arrived.
+    QSet<quint32> upThere;
+    for (auto it = physical_.begin(); it != physical_.end(); ++it) {
+        if (it.key() >= 256 || !it->down || down->test(it.key()))
+            continue;
+        if (upBefore_.contains(it.key()))
             it->down = false;
+        else
+            upThere.insert(it.key());
+    }
+    upBefore_ = upThere;
 }
 
 quint16 KeyStateTracker::query(int virtualKey)
@@ -85,6 +95,7 @@ void KeyStateTracker::pressCode(quint32 code, int virtualKey)
     if (virtualKey == 0)
         return;
     physical_[code] = Physical{virtualKey, true};
+    upBefore_.remove(code);
     pressedSinceQuery_.insert(virtualKey);
     emit activity();
 }

@@ -20,8 +20,9 @@ class QKeyEvent;
 // key code the window system gives both, never by the text or symbol the
 // release carries, which changes with the layout and the modifiers held.
 // Where the window system can say which keys are down (a keyboard state
-// reader), a key counts as down only while the reader agrees, so a release
-// that never reached this program cannot leave a key down for good.
+// reader), a key that the reader calls up at two reads in a row is let go,
+// so a release that never reached this program cannot leave a key down for
+// good.
 class KeyStateTracker : public QObject {
     Q_OBJECT
 public:
@@ -89,6 +90,7 @@ private:
     QSet<int> polled_;
     QHash<int, quint64> pressedAt_; // event time of the last press, by virtual key
     bool trustEvents_ = false;
+    QSet<quint32> upBefore_; // down by events, up by the last read
     KeyboardStateReader reader_;
     QList<quint32> controlCodes_;
     bool readThisTurn_ = false;

@@ -395,12 +395,17 @@ void TestHotKeys::windowSystemStateEndsStuckKeys()
     QCOMPARE(reads, 1);
     QCoreApplication::processEvents();
 
-    // Both let go, no release seen: up, and the poll may sleep.
+    // Both let go, no release seen: the releases may still be on their way
+    // at the first read; at the next one they are up, and the poll may sleep.
     held.reset();
+    QCOMPARE(keys.query(Ctrl), quint16(0x8000));
+    QCOMPARE(keys.query('R'), quint16(0x8000));
+    QCOMPARE(reads, 2);
+    QCoreApplication::processEvents();
     QCOMPARE(keys.query(Ctrl), quint16(0));
     QCOMPARE(keys.query('R'), quint16(0));
     QVERIFY(!keys.hasActivity());
-    QCOMPARE(reads, 2);
+    QCOMPARE(reads, 3);
     QCoreApplication::processEvents();
 
     // Ctrl pressed while another program was active is known only as R's
@@ -410,6 +415,8 @@ void TestHotKeys::windowSystemStateEndsStuckKeys()
     QCOMPARE(keys.query(Ctrl) & keys.query('R'), 0x8001);
     QCoreApplication::processEvents();
     held.reset(105);
+    keys.query(Ctrl);
+    QCoreApplication::processEvents();
     QCOMPARE(keys.query(Ctrl), quint16(0));
     QCoreApplication::processEvents();
 
