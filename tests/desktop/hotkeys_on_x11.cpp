@@ -202,9 +202,14 @@ void HotKeysOnX11::ensureWindow()
     frm_->startUp();
     // The window manager may hold back the focus from a window that maps
     // while keys are being typed elsewhere: then ask for it.
-    if (!QTest::qWaitFor([&] { return frm_->isActiveWindow(); }, 5000))
-        frm_->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(frm_->isActiveWindow(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (QTest::qWaitFor([&] { return frm_->isActiveWindow(); }, 2000))
+                return true;
+            keyboard_->activate(frm_->winId());
+            return false;
+        }(),
+        60000);
 }
 
 void HotKeysOnX11::useLayout(const QString &layout)

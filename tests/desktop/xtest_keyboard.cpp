@@ -24,6 +24,23 @@ XTestKeyboard::~XTestKeyboard()
         XCloseDisplay(static_cast<Display *>(display_));
 }
 
+void XTestKeyboard::activate(unsigned long window)
+{
+    if (thread_.joinable())
+        thread_.join();
+    auto *display = static_cast<Display *>(display_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // source: a pager
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(display, False);
+}
+
 void XTestKeyboard::play(std::vector<Step> steps)
 {
     if (thread_.joinable())

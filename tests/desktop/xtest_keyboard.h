@@ -23,6 +23,9 @@ public:
     // Starts playing steps once the previous ones have been played.
     void play(std::vector<Step> steps);
     bool done() const { return done_; }
+    // Asks the window manager to activate window, as a pager or taskbar
+    // does (a request it does not hold back as it may an application's).
+    void activate(unsigned long window);
 
 private:
     void *display_ = nullptr;
