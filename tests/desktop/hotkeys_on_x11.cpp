@@ -255,8 +255,11 @@ bool HotKeysOnX11::playAndSettle(const Steps &steps)
 {
     const int markers = log_->markers;
     keyboard_->play(steps + tap(CodeMarker, 5, 0));
-    if (QTest::qWaitFor([&] { return keyboard_->done() && log_->markers > markers && settled(); }, 30000))
+    if (QTest::qWaitFor([&] { return keyboard_->done() && log_->markers > markers && settled(); }, 30000)) {
+        // The last tick may have handed a command on to run after it.
+        QCoreApplication::processEvents();
         return true;
+    }
     qWarning("no settled poll: sender %s, markers %d of %d, key activity %d, active window %s",
              keyboard_->done() ? "done" : "busy", log_->markers, markers + 1, int(!settled()),
              QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
@@ -342,6 +345,8 @@ void HotKeysOnX11::chords()
                        && !QApplication::activeModalWidget());
         },
         30000));
+    // The last tick may have handed a command on to run after it.
+    QCoreApplication::processEvents();
     const bool acted = actions() == expected;
     if (!acted)
         QCOMPARE(actions(), before);
