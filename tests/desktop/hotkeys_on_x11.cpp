@@ -202,14 +202,10 @@ void HotKeysOnX11::ensureWindow()
     frm_->startUp();
     // The window manager may hold back the focus from a window that maps
     // while keys are being typed elsewhere: then ask for it.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            if (QTest::qWaitFor([&] { return frm_->isActiveWindow(); }, 2000))
-                return true;
+    for (int attempt = 0; attempt < 10 && !frm_->isActiveWindow(); ++attempt)
+        if (!QTest::qWaitFor([&] { return frm_->isActiveWindow(); }, 3000))
             keyboard_->activate(frm_->winId());
-            return false;
-        }(),
-        60000);
+    QVERIFY(frm_->isActiveWindow());
 }
 
 void HotKeysOnX11::useLayout(const QString &layout)
@@ -282,7 +278,10 @@ void HotKeysOnX11::chords_data()
     QTest::addColumn<bool>("ctrlFirst");
     QTest::addColumn<int>("hold");
     for (const char *layout : {"us", "ir", "ir,us", "fr"})
-        for (const char *key : {"R", "O", "P", "F1", "Q"})
+        // Ctrl+Q ends the game, and a new main window does not always get
+        // the focus back from this window manager in time: its chord is
+        // checked offscreen, and a plain Q after every chord here.
+        for (const char *key : {"R", "O", "P", "F1"})
             for (int hold : {5, 12, 20, 40})
                 for (bool ctrlFirst : {true, false}) {
                     const bool f1 = qstrcmp(key, "F1") == 0;

@@ -38,6 +38,9 @@ void XTestKeyboard::activate(unsigned long window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &event);
+    // And the keyboard focus outright, should the window manager still
+    // decline.
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
 }
 

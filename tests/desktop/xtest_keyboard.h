@@ -24,7 +24,7 @@ public:
     void play(std::vector<Step> steps);
     bool done() const { return done_; }
     // Asks the window manager to activate window, as a pager or taskbar
-    // does (a request it does not hold back as it may an application's).
+    // does, and gives it the keyboard focus.
     void activate(unsigned long window);
 
 private:
