@@ -186,6 +186,13 @@ void FrmMain::startUp()
     CenterBoard();
     TimerHotKey.start();
     platform().watchKeyActivity(this, [this] { wakeHotKeys(); });
+    // A press the poll came too late for is polled before its release
+    // lands, so a busy moment does not swallow a shortcut. A poll stopped
+    // from outside stays stopped.
+    platform().watchOverdueKeys(this, [this] {
+        if (TimerHotKey.isActive() || hotKeysAsleep_)
+            TimerHotKey_Timer();
+    });
     armClock();
     // Full screen, not merely maximised: a maximised window stops at the
     // desktop's panels, while the window managers put a full-screen one

@@ -3,47 +3,119 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+namespace {
+
+constexpr int VirtualControl = 0x11;
+
+// The letters and digits of a US keyboard by X key code (the evdev codes
+// that X11 and Wayland both use): the digit row, then the three letter rows.
+int usKeyAt(quint32 code)
+{
+    static const struct {
+        quint32 first;
+        const char *keys;
+    } rows[] = {
+        {10, "1234567890"},
+        {24, "QWERTYUIOP"},
+        {38, "ASDFGHJKL"},
+        {52, "ZXCVBNM"},
+    };
+    for (const auto &row : rows) {
+        const quint32 length = quint32(qstrlen(row.keys));
+        if (code >= row.first && code < row.first + length)
+            return row.keys[code - row.first];
+    }
+    return 0;
+}
+
+} // namespace
+
 KeyStateTracker::KeyStateTracker(QObject *parent) : QObject(parent) {}
+
+void KeyStateTracker::setKeyboardStateReader(KeyboardStateReader reader, QList<quint32> controlCodes)
+{
+    reader_ = std::move(reader);
+    controlCodes_ = std::move(controlCodes);
+    readThisTurn_ = false;
+}
+
+void KeyStateTracker::dropReleasedKeys()
+{
+    if (!reader_ || readThisTurn_ || trustEvents_)
+        return;
+    const std::optional<std::bitset<256>> down = reader_();
+    if (!down)
+        return;
+    // One read serves every query of this turn of the event loop (one tick
+    // asks for several keys); the next turn reads again.
+    readThisTurn_ = true;
+    QMetaObject::invokeMethod(this, [this] { readThisTurn_ = false; }, Qt::QueuedConnection);
+    // The window system may already know of a release whose event is still
+    // on its way to us: a key it calls up is let go only when it is still
+    // down here at the next read, after the events in between have arrived.
+    QSet<quint32> upThere;
+    for (auto it = physical_.begin(); it != physical_.end(); ++it) {
+        if (it.key() >= 256 || !it->down || down->test(it.key()))
+            continue;
+        if (upBefore_.contains(it.key()))
+            it->down = false;
+        else
+            upThere.insert(it.key());
+    }
+    upBefore_ = upThere;
+}
 
 quint16 KeyStateTracker::query(int virtualKey)
 {
-    auto it = keys_.find(virtualKey);
-    if (it == keys_.end())
-        return 0;
-    quint16 word = (it->down ? 0x8000 : 0) | (it->pressedSinceQuery ? 0x0001 : 0);
-    it->pressedSinceQuery = false;
-    return word;
+    dropReleasedKeys();
+    bool down = false;
+    for (const Physical &p : std::as_const(physical_))
+        down = down || (p.down && p.virtualKey == virtualKey);
+    const bool pressed = pressedSinceQuery_.remove(virtualKey);
+    polled_.insert(virtualKey);
+    return (down ? 0x8000 : 0) | (pressed ? 0x0001 : 0);
 }
 
-bool KeyStateTracker::hasActivity() const
+bool KeyStateTracker::hasActivity()
 {
-    for (const State &s : keys_)
-        if (s.down || s.pressedSinceQuery)
+    // Keys nobody asks for (a letter typed into the window, a held Shift)
+    // would otherwise keep a poller awake for good.
+    for (int key : std::as_const(pressedSinceQuery_))
+        if (polled_.contains(key))
+            return true;
+    dropReleasedKeys();
+    for (const Physical &p : std::as_const(physical_))
+        if (p.down && polled_.contains(p.virtualKey))
             return true;
     return false;
 }
 
-void KeyStateTracker::press(int virtualKey)
+void KeyStateTracker::pressCode(quint32 code, int virtualKey)
 {
     if (virtualKey == 0)
         return;
-    State &s = keys_[virtualKey];
-    s.down = true;
-    s.pressedSinceQuery = true;
+    physical_[code] = Physical{virtualKey, true};
+    upBefore_.remove(code);
+    pressedSinceQuery_.insert(virtualKey);
     emit activity();
+}
+
+void KeyStateTracker::press(int virtualKey)
+{
+    pressCode(NoCode + quint32(virtualKey), virtualKey);
 }
 
 void KeyStateTracker::release(int virtualKey)
 {
-    auto it = keys_.find(virtualKey);
-    if (it != keys_.end())
-        it->down = false;
+    for (Physical &p : physical_)
+        if (p.virtualKey == virtualKey)
+            p.down = false;
 }
 
 void KeyStateTracker::releaseAll()
 {
-    for (State &s : keys_)
-        s.down = false;
+    for (Physical &p : physical_)
+        p.down = false;
 }
 
 int KeyStateTracker::virtualKeyFor(int qtKey)
@@ -56,7 +128,7 @@ int KeyStateTracker::virtualKeyFor(int qtKey)
         return 0x70 + (qtKey - Qt::Key_F1);
     switch (qtKey) {
     case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Control: return VirtualControl;
     case Qt::Key_Shift: return 0x10;
     case Qt::Key_Alt: return 0x12;
     case Qt::Key_Return:
@@ -64,6 +136,58 @@ int KeyStateTracker::virtualKeyFor(int qtKey)
     case Qt::Key_Space: return 0x20;
     default: return 0;
     }
+}
+
+int KeyStateTracker::virtualKeyFor(int qtKey, quint32 nativeCode, quint32 nativeKey)
+{
+    const int byQt = virtualKeyFor(qtKey);
+    // Function keys, Escape and the modifiers mean the same in every layout.
+    if (byQt != 0 && !(byQt >= 'A' && byQt <= 'Z') && !(byQt >= '0' && byQt <= '9'))
+        return byQt;
+#ifdef Q_OS_WIN
+    // Windows already gives letter keys of non-Latin layouts the virtual key
+    // of their US place.
+    (void)nativeCode;
+    if ((nativeKey >= 'A' && nativeKey <= 'Z') || (nativeKey >= '0' && nativeKey <= '9'))
+        return int(nativeKey);
+#else
+    // A Latin letter in the active layout is that letter (the key labelled Q
+    // on a French keyboard is Q); any other symbol on a letter or digit key
+    // is the key's US place.
+    if (nativeKey >= 'A' && nativeKey <= 'Z')
+        return int(nativeKey);
+    if (nativeKey >= 'a' && nativeKey <= 'z')
+        return int(nativeKey - 'a' + 'A');
+    if (const int us = usKeyAt(nativeCode))
+        return us;
+#endif
+    return byQt;
+}
+
+bool KeyStateTracker::pollIsOverdue(quint64 now) const
+{
+    if (now == 0)
+        return false;
+    for (int key : pressedSinceQuery_) {
+        const auto at = pressedAt_.constFind(key);
+        if (polled_.contains(key) && at != pressedAt_.cend() && now >= *at + OverduePressMs)
+            return true;
+    }
+    return false;
+}
+
+quint32 KeyStateTracker::codeOf(const QKeyEvent *key)
+{
+#ifdef Q_OS_WIN
+    // Windows' key state is asked by virtual key, and a key's virtual key
+    // does not change between its press and its release.
+    const quint32 code = key->nativeVirtualKey();
+#else
+    const quint32 code = key->nativeScanCode();
+#endif
+    if (code != 0 && code < 256)
+        return code;
+    return NoCode + quint32(virtualKeyFor(key->key()));
 }
 
 bool KeyStateTracker::eventFilter(QObject *watched, QEvent *event)
@@ -76,19 +200,51 @@ bool KeyStateTracker::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (!watched->isWindowType() || key->isAutoRepeat())
             break;
-        if ((key->modifiers() & Qt::ControlModifier) && !keys_.value(0x11).down)
-            press(0x11);
-        press(virtualKeyFor(key->key()));
+        const int virtualKey = virtualKeyFor(key->key(), key->nativeScanCode(), key->nativeVirtualKey());
+        if ((key->modifiers() & Qt::ControlModifier) && virtualKey != VirtualControl) {
+            // Ctrl went down while another program had the keyboard, or
+            // before a window of ours was active: it is known only as a
+            // modifier of this key.
+            bool controlDown = false;
+            for (const Physical &p : std::as_const(physical_))
+                controlDown = controlDown || (p.down && p.virtualKey == VirtualControl);
+            if (!controlDown) {
+                const QList<quint32> codes = controlCodes_.isEmpty()
+                                                 ? QList<quint32>{NoCode + VirtualControl}
+                                                 : controlCodes_;
+                for (quint32 code : codes)
+                    pressCode(code, VirtualControl);
+            }
+        }
+        pressCode(codeOf(key), virtualKey);
+        if (virtualKey != 0 && key->timestamp() != 0)
+            pressedAt_[virtualKey] = key->timestamp();
         break;
     }
     case QEvent::KeyRelease: {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (watched->isWindowType() && !key->isAutoRepeat())
-            release(virtualKeyFor(key->key()));
+        if (watched->isWindowType() && !key->isAutoRepeat()) {
+            auto it = physical_.find(codeOf(key));
+            if (it != physical_.end() && it->down && pollIsOverdue(key->timestamp())) {
+                // The keys as the events left them, not as they are by now.
+                trustEvents_ = true;
+                emit pollOverdue();
+                trustEvents_ = false;
+                it = physical_.find(codeOf(key));
+            }
+            if (it != physical_.end())
+                it->down = false;
+        }
         break;
     }
     case QEvent::ApplicationDeactivate:
         // A release that happens in another program never reaches us.
+        releaseAll();
+        break;
+    case QEvent::WindowBlocked:
+        // The release of a key pressed to open a modal window can still be
+        // sent to the window that window now blocks, and a blocked window
+        // gets no key events.
         releaseAll();
         break;
     default:

@@ -45,6 +45,15 @@ public:
         (void)wake;
     }
 
+    // Calls poll, in context's thread, when key presses have waited too long
+    // for a poll (see KeyStateTracker::pollOverdue). A platform that cannot
+    // tell never calls it.
+    virtual void watchOverdueKeys(QObject *context, std::function<void()> poll)
+    {
+        (void)context;
+        (void)poll;
+    }
+
     // Extended window style bits, kept per window. Only the layered bit is
     // used. Each returns false when the window system refused.
     static constexpr quint32 LayeredStyle = 0x00080000;

@@ -1,5 +1,6 @@
 #include "platform/qt_platform.h"
 
+#include "platform/native_key_state.h"
 #include "platform/session.h"
 #include "platform/x11_window.h"
 
@@ -69,6 +70,7 @@ QtPlatform::QtPlatform()
 {
     if (qApp)
         qApp->installEventFilter(&keys_);
+    UseNativeKeyboardState(keys_);
 }
 
 QtPlatform::~QtPlatform()
@@ -80,6 +82,11 @@ QtPlatform::~QtPlatform()
 void QtPlatform::watchKeyActivity(QObject *context, std::function<void()> wake)
 {
     QObject::connect(&keys_, &KeyStateTracker::activity, context, std::move(wake));
+}
+
+void QtPlatform::watchOverdueKeys(QObject *context, std::function<void()> poll)
+{
+    QObject::connect(&keys_, &KeyStateTracker::pollOverdue, context, std::move(poll));
 }
 
 quint16 QtPlatform::asyncKeyState(int virtualKey)

@@ -12,6 +12,7 @@ public:
     quint16 asyncKeyState(int virtualKey) override;
     bool keyActivity() override { return keys_.hasActivity(); }
     void watchKeyActivity(QObject *context, std::function<void()> wake) override;
+    void watchOverdueKeys(QObject *context, std::function<void()> poll) override;
     bool windowExStyle(QWidget *window, quint32 *style) override;
     bool setWindowExStyle(QWidget *window, quint32 style) override;
     bool setLayeredAlpha(QWidget *window, quint8 alpha) override;

@@ -51,6 +51,13 @@ private slots:
     void severalCommandsInOneTick();
     void clockShowsTheTimeOfDay();
     void trackerKeepsTwoBitsPerKey();
+    void physicalKeyToVirtualKey_data();
+    void physicalKeyToVirtualKey();
+    void releaseMatchesPressByKeyCode();
+    void windowSystemStateEndsStuckKeys();
+    void keysNobodyPollsLetThePollSleep();
+    void latePollStillSeesTheChord_data();
+    void latePollStillSeesTheChord();
 };
 
 void TestHotKeys::ctrlQIsTheAndOfTwoWords_data()
@@ -269,7 +276,230 @@ void TestHotKeys::trackerKeepsTwoBitsPerKey()
     QCoreApplication::sendEvent(qApp, &deactivate);
     QCOMPARE(keys.query(Ctrl), quint16(0x0000));
     QVERIFY(!keys.hasActivity());
+    // Nor does a window that a modal window has just blocked see releases.
+    QTest::keyPress(w, Qt::Key_O, Qt::ControlModifier);
+    QEvent blocked(QEvent::WindowBlocked);
+    QCoreApplication::sendEvent(w, &blocked);
+    QCOMPARE(keys.query(Ctrl), quint16(0x0001));
+    QCOMPARE(keys.query('O'), quint16(0x0001));
     qApp->removeEventFilter(&keys);
+}
+
+namespace {
+
+// A key event as the window system sends it: X key code and key symbol.
+void sendKey(QWindow *w, QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, quint32 code,
+             quint32 symbol)
+{
+    QKeyEvent event(type, qtKey, modifiers, code, symbol, 0);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+constexpr quint32 CodeCtrl = 37, CodeQ = 24, CodeR = 27;
+constexpr quint32 SymControl = 0xffe3;
+constexpr quint32 SymQaf = 0x5c2; // the Persian letter on the US R key
+constexpr quint32 SymZad = 0x5d6; // the Persian letter on the US Q key
+
+} // namespace
+
+void TestHotKeys::physicalKeyToVirtualKey_data()
+{
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<quint32>("symbol");
+    QTest::addColumn<int>("virtualKey");
+    QTest::newRow("US R") << int(Qt::Key_R) << CodeR << quint32('r') << int('R');
+    QTest::newRow("US R with Shift") << int(Qt::Key_R) << CodeR << quint32('R') << int('R');
+    // Persian: Qt may or may not put a Latin key in for a Ctrl chord; the
+    // key's US place decides either way.
+    QTest::newRow("Persian on the R key") << 0x642 << CodeR << SymQaf << int('R');
+    QTest::newRow("Persian on the R key, Latin substitute") << int(Qt::Key_R) << CodeR << SymQaf << int('R');
+    QTest::newRow("Persian on the Q key") << 0x636 << CodeQ << SymZad << int('Q');
+    QTest::newRow("Persian on the M key") << 0x67e << quint32(58) << quint32(0x100067e) << int('M');
+    // French: a Latin letter is the letter, wherever its key is.
+    QTest::newRow("French Q on the US A key") << int(Qt::Key_Q) << quint32(38) << quint32('q') << int('Q');
+    QTest::newRow("French A on the US Q key") << int(Qt::Key_A) << CodeQ << quint32('a') << int('A');
+    QTest::newRow("French 1 on the digit row") << int(Qt::Key_Ampersand) << quint32(10) << quint32('&') << int('1');
+    QTest::newRow("French 0 on the digit row") << int(Qt::Key_Agrave) << quint32(19) << quint32(0xe0) << int('0');
+    // Keys that mean the same in every layout come from Qt's key.
+    QTest::newRow("F1") << int(Qt::Key_F1) << quint32(67) << quint32(0xffbe) << 0x70;
+    QTest::newRow("Control") << int(Qt::Key_Control) << CodeCtrl << SymControl << int(Ctrl);
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << quint32(9) << quint32(0xff1b) << int(Platform::KeyEscape);
+    QTest::newRow("made-up event") << int(Qt::Key_P) << quint32(0) << quint32(0) << int('P');
+    QTest::newRow("a key the game has no use for") << int(Qt::Key_Period) << quint32(60) << quint32('.') << 0;
+}
+
+void TestHotKeys::physicalKeyToVirtualKey()
+{
+    QFETCH(int, qtKey);
+    QFETCH(quint32, code);
+    QFETCH(quint32, symbol);
+    QFETCH(int, virtualKey);
+    QCOMPARE(KeyStateTracker::virtualKeyFor(qtKey, code, symbol), virtualKey);
+}
+
+// Ctrl+R with Persian active: the press carries a Latin R (or a Persian
+// letter), the release after Ctrl is let go a Persian one. The key code
+// ties them together, so R does not stay down and a later lone Ctrl tap
+// does not make a shuffle of it.
+void TestHotKeys::releaseMatchesPressByKeyCode()
+{
+    KeyStateTracker keys;
+    qApp->installEventFilter(&keys);
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWindow *w = window.windowHandle();
+
+    sendKey(w, QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, CodeCtrl, SymControl);
+    sendKey(w, QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, CodeR, SymQaf);
+    QCOMPARE(keys.query(Ctrl) & keys.query('R'), 0x8001);
+    sendKey(w, QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, CodeCtrl, SymControl);
+    sendKey(w, QEvent::KeyRelease, 0x642, Qt::NoModifier, CodeR, SymQaf);
+    QCOMPARE(keys.query('R'), quint16(0));
+    sendKey(w, QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, CodeCtrl, SymControl);
+    QCOMPARE(keys.query(Ctrl) & keys.query('R'), 0);
+    qApp->removeEventFilter(&keys);
+}
+
+// Where the window system tells which keys are down, a key whose release
+// never reached the program (sent to a window that a new dialog had just
+// blocked) is up at the next query. The state is read once per turn of
+// the event loop, however many keys a tick asks for.
+void TestHotKeys::windowSystemStateEndsStuckKeys()
+{
+    KeyStateTracker keys;
+    qApp->installEventFilter(&keys);
+    std::bitset<256> held;
+    int reads = 0;
+    bool canTell = true;
+    keys.setKeyboardStateReader(
+        [&]() -> std::optional<std::bitset<256>> {
+            ++reads;
+            if (!canTell)
+                return std::nullopt;
+            return held;
+        },
+        {CodeCtrl, 105});
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWindow *w = window.windowHandle();
+
+    held.set(CodeCtrl).set(CodeR);
+    sendKey(w, QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, CodeCtrl, SymControl);
+    sendKey(w, QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, CodeR, 'r');
+    QCOMPARE(keys.query(Ctrl), quint16(0x8001));
+    QCOMPARE(keys.query('R'), quint16(0x8001));
+    QVERIFY(keys.hasActivity());
+    QCOMPARE(reads, 1);
+    QCoreApplication::processEvents();
+
+    // Both let go, no release seen: the releases may still be on their way
+    // at the first read; at the next one they are up, and the poll may sleep.
+    held.reset();
+    QCOMPARE(keys.query(Ctrl), quint16(0x8000));
+    QCOMPARE(keys.query('R'), quint16(0x8000));
+    QCOMPARE(reads, 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(keys.query(Ctrl), quint16(0));
+    QCOMPARE(keys.query('R'), quint16(0));
+    QVERIFY(!keys.hasActivity());
+    QCOMPARE(reads, 3);
+    QCoreApplication::processEvents();
+
+    // Ctrl pressed while another program was active is known only as R's
+    // modifier: it is whichever Control key the window system says is down.
+    held.set(105).set(CodeR);
+    sendKey(w, QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, CodeR, 'r');
+    QCOMPARE(keys.query(Ctrl) & keys.query('R'), 0x8001);
+    QCoreApplication::processEvents();
+    held.reset(105);
+    keys.query(Ctrl);
+    QCoreApplication::processEvents();
+    QCOMPARE(keys.query(Ctrl), quint16(0));
+    QCoreApplication::processEvents();
+
+    // When the window system cannot tell, the events decide.
+    canTell = false;
+    held.reset();
+    QCOMPARE(keys.query('R'), quint16(0x8000));
+    sendKey(w, QEvent::KeyRelease, Qt::Key_R, Qt::NoModifier, CodeR, 'r');
+    QCOMPARE(keys.query('R'), quint16(0));
+    qApp->removeEventFilter(&keys);
+}
+
+// A letter the game never asks for, or a held Shift, would otherwise keep
+// the key poll running for good after the first press.
+void TestHotKeys::keysNobodyPollsLetThePollSleep()
+{
+    KeyStateTracker keys;
+    keys.query(Ctrl);
+    keys.press('A');
+    keys.press(0x10);
+    QVERIFY(!keys.hasActivity());
+    keys.press(Ctrl);
+    QVERIFY(keys.hasActivity());
+    keys.query(Ctrl);
+    QVERIFY(keys.hasActivity());
+    keys.release(Ctrl);
+    QVERIFY(!keys.hasActivity());
+}
+
+void TestHotKeys::latePollStillSeesTheChord_data()
+{
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<bool>("ctrlFirst");
+    QTest::addColumn<bool>("shuffles");
+    // Held two poll intervals: a timely poll would have seen it.
+    QTest::newRow("R held 20 ms, Ctrl let go first") << 20 << true << true;
+    QTest::newRow("R held 40 ms, R let go first") << 40 << false << true;
+    // A tap shorter than that may fall between two ticks, Ctrl's word 8000
+    // and R's 0001: not a chord.
+    QTest::newRow("R tapped 5 ms") << 5 << false << false;
+}
+
+// The program was busy from just after Ctrl went down until both keys were
+// up again: every event arrives at once, after the fact. The poll that
+// should have run while both were down runs before the first release.
+void TestHotKeys::latePollStillSeesTheChord()
+{
+    QFETCH(int, heldMs);
+    QFETCH(bool, ctrlFirst);
+    QFETCH(bool, shuffles);
+    TestEnvironment env;
+    FrmMain frm;
+    frm.startUp();
+    std::bitset<256> held;
+    env.platform().keys.setKeyboardStateReader([&] { return std::optional<std::bitset<256>>(held); }, {CodeCtrl});
+    qApp->installEventFilter(&env.platform().keys);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&env.platform().keys); });
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    QWindow *w = frm.windowHandle();
+    const auto send = [&](QEvent::Type type, int qtKey, Qt::KeyboardModifiers mods, quint32 code, quint64 time) {
+        QKeyEvent event(type, qtKey, mods, code, 0, 0);
+        event.setTimestamp(time);
+        QCoreApplication::sendEvent(w, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, CodeCtrl, 1000);
+    held.set(CodeCtrl);
+    frm.TimerHotKey_Timer(); // Ctrl's press is polled: its word is 8000 from now on
+    QCoreApplication::processEvents();
+    // By the time the program gets to its events, both keys are up.
+    held.reset();
+    frm.lblTimer.setText(QStringLiteral("not shuffled"));
+    send(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, CodeR, 1030);
+    const quint64 up = 1030 + quint64(heldMs);
+    if (ctrlFirst) {
+        send(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, CodeCtrl, up);
+        send(QEvent::KeyRelease, Qt::Key_R, Qt::NoModifier, CodeR, up);
+    } else {
+        send(QEvent::KeyRelease, Qt::Key_R, Qt::ControlModifier, CodeR, up);
+        send(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, CodeCtrl, up);
+    }
+    frm.TimerHotKey_Timer();
+    frm.TimerHotKey_Timer();
+    QCOMPARE(frm.lblTimer.text() == QLatin1String("0"), shuffles);
 }
 
 QTEST_MAIN(TestHotKeys)

@@ -33,6 +33,11 @@ void RecordingPlatform::watchKeyActivity(QObject *context, std::function<void()>
     QObject::connect(&keys, &KeyStateTracker::activity, context, std::move(wake));
 }
 
+void RecordingPlatform::watchOverdueKeys(QObject *context, std::function<void()> poll)
+{
+    QObject::connect(&keys, &KeyStateTracker::pollOverdue, context, std::move(poll));
+}
+
 bool RecordingPlatform::windowExStyle(QWidget *window, quint32 *style)
 {
     if (failStyleCalls)

@@ -19,6 +19,7 @@ public:
     // Fixed words stand for keys held down for good.
     bool keyActivity() override { return !keyWords.isEmpty() || keys.hasActivity(); }
     void watchKeyActivity(QObject *context, std::function<void()> wake) override;
+    void watchOverdueKeys(QObject *context, std::function<void()> poll) override;
     bool windowExStyle(QWidget *window, quint32 *style) override;
     bool setWindowExStyle(QWidget *window, quint32 style) override;
     bool setLayeredAlpha(QWidget *window, quint8 alpha) override;

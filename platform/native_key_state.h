@@ -1,0 +1,7 @@
+#pragma once
+
+#include "platform/key_state.h"
+
+// Lets tracker read the window system's own keyboard state where there is
+// one (X11, Windows); elsewhere it goes by key events alone.
+void UseNativeKeyboardState(KeyStateTracker &tracker);

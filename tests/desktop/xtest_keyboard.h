@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+// Sends raw key codes to the X server as a physical keyboard does, through
+// a connection of its own on a thread of its own: the pauses between the
+// steps are real time while the caller's event loop keeps running. Kept
+// apart from Qt code, since the X headers define names Qt uses.
+class XTestKeyboard {
+public:
+    struct Step {
+        int code;       // X key code
+        bool down;
+        int pauseMs;    // after this step
+    };
+
+    XTestKeyboard();
+    ~XTestKeyboard();
+    bool ok() const { return display_ != nullptr; }
+
+    // Starts playing steps once the previous ones have been played.
+    void play(std::vector<Step> steps);
+    bool done() const { return done_; }
+    // Asks the window manager to activate window, as a pager or taskbar
+    // does, and gives it the keyboard focus.
+    void activate(unsigned long window);
+
+private:
+    void *display_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> done_{true};
+};
