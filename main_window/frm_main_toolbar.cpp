@@ -9,6 +9,7 @@
 #include "windows/frm_about.h"
 #include "windows/frm_settings.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QScopeGuard>
@@ -18,7 +19,7 @@ namespace {
 
 // The hot keys, in the order a tick tests them; the index is the command's
 // slot in hotKeyHeld_.
-enum HotKey { HotClose, HotAbout, HotShuffle, HotOpen, HotSettings };
+enum HotKey { HotClose, HotAbout, HotShuffle, HotOpen, HotSettings, HotPaste };
 
 // A command runs once per press: it fires when its keys become active, or
 // when the key was pressed afresh since the last tick while still counted
@@ -122,6 +123,18 @@ void FrmMain::imgOpen_Click()
     PaintBackground();
 }
 
+void FrmMain::PastePicture()
+{
+    // Ctrl+V in a dialog of the game (the file dialog's name field, say) is
+    // that dialog's own paste.
+    if (QApplication::activeModalWidget())
+        return;
+    if (PasteImage(*this)) {
+        CenterBoard();
+        PaintBackground();
+    }
+}
+
 void FrmMain::ImgThumbToolBar_Click()
 {
     if (lblThumbMode.number() != 0) {
@@ -196,6 +209,8 @@ void FrmMain::TimerHotKey_Timer()
         deferred << &FrmMain::imgOpen_Click;
     if (comboFires(hotKeyHeld_[HotSettings], Platform::KeyP))
         deferred << &FrmMain::ShowSettings;
+    if (comboFires(hotKeyHeld_[HotPaste], Platform::KeyV))
+        deferred << &FrmMain::PastePicture;
     if (!deferred.isEmpty())
         QMetaObject::invokeMethod(this, [this, deferred] { runDeferredCommands(deferred); }, Qt::QueuedConnection);
 

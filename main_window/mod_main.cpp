@@ -2,18 +2,35 @@
 
 #include "main_window/frm_main.h"
 #include "main_window/picture_file.h"
+#include "main_window/picture_file.h"
 #include "platform/platform.h"
 
 #include "board/twips.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
 #include <QPainter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include <algorithm>
 
 QString OpenDialogFilter()
 {
-    return QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif)");
+    // The first entry stays the default; the second lists what the image
+    // plugins installed here can read, which the picture reader accepts by
+    // content. Vector drawings are refused by the reader, so not offered.
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        if (format.startsWith("svg"))
+            continue;
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format).toLower();
+    }
+    patterns.removeDuplicates();
+    return QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif);;All pictures (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 BoardFit CurrentBoardFit(const FrmMain &main)
@@ -150,4 +167,51 @@ void OpenImageFile(FrmMain &main, const QString &path)
     main.Timer1.stop();
     main.lblTimer.setText(QStringLiteral("0"));
     main.FormLoad_For_OpenDialog();
+}
+
+QString PastedPicturePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/pasted.png");
+}
+
+bool PasteImage(FrmMain &main)
+{
+    const QMimeData *mime = platform().clipboardData();
+    if (!mime)
+        return false;
+    // A copied file is opened where it is: its path is the one reopened.
+    if (mime->hasUrls()) {
+        const QList<QUrl> urls = mime->urls();
+        if (urls.size() == 1 && urls.constFirst().isLocalFile()) {
+            OpenImageFile(main, urls.constFirst().toLocalFile());
+            return true;
+        }
+    }
+    if (!mime->hasImage())
+        return false;
+    const QImage image = qvariant_cast<QImage>(mime->imageData());
+    if (image.isNull())
+        return false;
+
+    const auto refuse = [&main](const QString &why) {
+        platform().showMessage(&main, QStringLiteral("Paste"),
+                               QStringLiteral("The pasted picture could not be opened: %1.").arg(why));
+    };
+    // Refused before it replaces the last pasted picture, which the game
+    // may be showing and the next start may reopen.
+    if (qint64(image.width()) * image.height() > MaxPicturePixels) {
+        refuse(QStringLiteral("the picture has more than %1 million pixels").arg(MaxPicturePixels / 1000000));
+        return true;
+    }
+    const QString path = PastedPicturePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Written whole or not at all: a half-written file would be what the
+    // next start finds.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        refuse(QStringLiteral("it cannot be saved as \"%1\"").arg(QDir::toNativeSeparators(path)));
+        return true;
+    }
+    OpenImageFile(main, path);
+    return true;
 }

@@ -16,6 +16,13 @@ void OpenImage(FrmMain &main);
 // picture replaces the board's, or a message says why it cannot.
 void OpenImageFile(FrmMain &main, const QString &path);
 
+// Ctrl+V: one copied local file opens as OpenImageFile opens it; picture
+// data without a file is first saved as PastedPicturePath() (replacing the
+// last one), so that the next start can reopen it. False when the clipboard
+// holds nothing of either kind: then nothing has happened.
+bool PasteImage(FrmMain &main);
+QString PastedPicturePath();
+
 // What the board's fit needs to know of the window: its inner height and
 // the screen's width (twips), and the screen's density.
 struct BoardFit {
@@ -39,5 +46,6 @@ QImage ReadBoardPicture(FrmMain &main, const QString &path, QString *why = nullp
 // would show. The file is not read again.
 void RefreshBoardPicture(FrmMain &main);
 
-// The filter of the open dialog: one entry, "Images".
+// The filters of the open dialog: "Images" first (the default), then "All
+// pictures", every raster format the installed image plugins read.
 QString OpenDialogFilter();

@@ -2,6 +2,8 @@
 
 #include "platform/qt_platform.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QtGlobal>
 
 namespace {
@@ -17,6 +19,12 @@ Platform::~Platform() = default;
 void Platform::showNotice(const QString &title, const QString &text)
 {
     qWarning("%s: %s", qPrintable(title), qPrintable(text));
+}
+
+const QMimeData *Platform::clipboardData()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
 }
 
 QMargins Platform::frameMargins(QWidget *window)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QMimeData;
 class QObject;
 class QWidget;
 
@@ -26,6 +27,7 @@ public:
         KeyP = 'P',
         KeyQ = 'Q',
         KeyR = 'R',
+        KeyV = 'V',
         KeyF1 = 0x70,
     };
 
@@ -96,6 +98,10 @@ public:
     // closed by the player at leisure. The game uses it to say that its
     // settings cannot be saved.
     virtual void showNotice(const QString &title, const QString &text);
+
+    // What the system clipboard holds now, or null; owned by the clipboard
+    // and valid until it changes.
+    virtual const QMimeData *clipboardData();
 
     // The system's hand cursor over a clickable control.
     virtual void setHandCursor(QWidget *control) = 0;

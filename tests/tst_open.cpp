@@ -202,7 +202,8 @@ void TestOpen::cancelLeavesTheGameButRecentresAndRepaints()
     QCOMPARE(call.owner, &frm);
     QCOMPARE(call.title, QStringLiteral("Open File"));
     QCOMPARE(call.directory, env.dir());
-    QCOMPARE(call.filter, QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif)"));
+    // The first filter is the dialog's default.
+    QCOMPARE(call.filter.split(QStringLiteral(";;")).constFirst(), QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif)"));
 
     QCOMPARE(BoardText(frm.board), board);
     QVERIFY(frm.Timer1.isActive());
