@@ -100,6 +100,7 @@ public:
     void imgAbout_Click();
     void imgClose_Click();
     void ShowSettings();               // Ctrl+P: settings without hiding the strip
+    void PastePicture();               // Ctrl+V: the clipboard's picture, re-centre, repaint
     void PicObjects_Click(int index);
     void Timer1_Timer();
     void TimerHotKey_Timer();
@@ -110,6 +111,12 @@ public:
     void UnloadPriview();
     // The completion window while it is open.
     FrmComplete *completeWindow() const { return frmComplete_; }
+
+    // Play by keyboard: the cell the arrow keys have framed, or -1 while the
+    // frame is hidden (until an arrow is pressed after each layout), and the
+    // frame itself once it has been shown.
+    int keyFocusCell() const { return keyFocusCell_; }
+    QWidget *KeyFrame = nullptr;
 
     // The random source of the shuffle (tests script it).
     void setRandomSource(std::unique_ptr<RandomSource> source);
@@ -138,6 +145,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -151,6 +159,10 @@ private:
     void Form_Unload();
     void placeContainer();
     void placeClock();
+    bool keysPlay() const;
+    void placeKeyFrame();
+    void hideKeyFrame();
+    void pressFocusedCell();
 
     std::unique_ptr<RandomSource> random_;
     // The last picture, read on another thread while the window is built
@@ -165,11 +177,12 @@ private:
     // Hot keys (frm_main_toolbar.cpp): which commands fired for the press
     // still held, and which modal windows are open from the toolbar or keys.
     void runDeferredCommands(const QList<void (FrmMain::*)()> &commands);
-    std::array<bool, 5> hotKeyHeld_{};
+    std::array<bool, 6> hotKeyHeld_{};
     bool settingsShown_ = false;
     bool aboutShown_ = false;
     bool openDialogShown_ = false;
     int clockSecond_ = -1;             // the second lblTime shows
+    int keyFocusCell_ = -1;
     // The key poll sleeps while no key is down and wakes at a press; the
     // clock turns once at each turn of the second.
     void turnClock();

@@ -10,6 +10,8 @@
 void FrmMain::FormLoad_For_OpenDialog()
 {
     RefreshBoardPicture(*this);
+    // The cells may have changed: the frame waits for the next arrow.
+    hideKeyFrame();
     txtClicks.setText(QStringLiteral("1"));
     board.setAllEnabled(false);
     board.setAllBorders(ReadSetting(QString::fromLatin1(SettingKey::PuzzleBorder)) == QLatin1String("1"));

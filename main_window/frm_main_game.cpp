@@ -7,6 +7,42 @@
 #include "main_window/tile_widget.h"
 #include "windows/frm_complete.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// The keyboard's focus frame over a cell: a thick light band between two
+// dark lines, so it shows on dark and light pictures alike and cannot be
+// taken for a tile's thin black border. Clicks pass through it.
+class KeyFocusFrame : public QWidget {
+public:
+    explicit KeyFocusFrame(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const auto ring = [&p](QRect r, int width, QColor colour) {
+            p.fillRect(r.left(), r.top(), r.width(), width, colour);
+            p.fillRect(r.left(), r.bottom() - width + 1, r.width(), width, colour);
+            p.fillRect(r.left(), r.top(), width, r.height(), colour);
+            p.fillRect(r.right() - width + 1, r.top(), width, r.height(), colour);
+        };
+        ring(rect(), 1, Qt::black);
+        ring(rect().adjusted(1, 1, -1, -1), 3, QColor(255, 200, 0));
+        ring(rect().adjusted(4, 4, -4, -4), 1, Qt::black);
+    }
+};
+
+} // namespace
+
 void FrmMain::PicObjects_Click(int index)
 {
     const bool nothingChosen = TxtMain.text().isEmpty();
@@ -62,6 +98,9 @@ void FrmMain::Check()
     // Modal with no owner. Its nested event loop keeps the timers of this
     // window running, so a new game may start before it returns; the tiles
     // outlive it, and the window is gone once it has closed.
+    // The solved picture lies on other places than the cells: no frame.
+    hideKeyFrame();
+
     QPointer<FrmComplete> window = new FrmComplete(*this);
     frmComplete_ = window;
     window->exec();
@@ -98,4 +137,104 @@ void FrmMain::NumberTiles()
 void FrmMain::Timer1_Timer()
 {
     lblTimer.setText(Game::countedOnce(lblTimer.text()));
+}
+
+// Arrows move the focus frame over the cells; Space or Enter there is a
+// click on the tile standing in the framed cell.
+void FrmMain::keyPressEvent(QKeyEvent *event)
+{
+    if (!keysPlay()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    int across = 0;
+    int down = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        across = -1;
+        break;
+    case Qt::Key_Right:
+        across = 1;
+        break;
+    case Qt::Key_Up:
+        down = -1;
+        break;
+    case Qt::Key_Down:
+        down = 1;
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A held key is one click, as a held mouse button is.
+        if (!event->isAutoRepeat() && keyFocusCell_ >= 0)
+            pressFocusedCell();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int side = board.gridSide();
+    if (side <= 0)
+        return;
+    if (keyFocusCell_ < 0) {
+        // The first arrow shows the frame where reading starts.
+        keyFocusCell_ = 0;
+    } else {
+        const int column = std::clamp(keyFocusCell_ % side + across, 0, side - 1);
+        const int row = std::clamp(keyFocusCell_ / side + down, 0, side - 1);
+        keyFocusCell_ = row * side + column;
+    }
+    placeKeyFrame();
+    event->accept();
+}
+
+// Only the main window alone: with the preview, a dialog or the completion
+// window open, the keys are theirs.
+bool FrmMain::keysPlay() const
+{
+    if (unloading_ || !isActiveWindow())
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.cbegin(), windows.cend(), [this](const QWidget *w) {
+        return w != this && w->isVisible() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup;
+    });
+}
+
+void FrmMain::pressFocusedCell()
+{
+    for (int i = 0; i <= board.lastTile && i < Board::TileCount; ++i) {
+        const Tile &tile = board.tiles[i];
+        if (tile.visible && qRound(board.cellOf(i)) == keyFocusCell_) {
+            // As the tile's own click: a locked tile takes none.
+            if (tile.enabled)
+                PicObjects_Click(i);
+            return;
+        }
+    }
+}
+
+void FrmMain::placeKeyFrame()
+{
+    const TileWidget *onCell = nullptr;
+    for (int i = 0; i <= board.lastTile && i < Board::TileCount; ++i)
+        if (board.tiles[i].visible && qRound(board.cellOf(i)) == keyFocusCell_)
+            onCell = PicObjects[i];
+    if (!onCell) {
+        hideKeyFrame();
+        return;
+    }
+    if (!KeyFrame)
+        KeyFrame = new KeyFocusFrame(PicObjectsBorder);
+    // Every cell has the same size: the tile standing there gives its place.
+    KeyFrame->setGeometry(onCell->geometry());
+    KeyFrame->raise();
+    KeyFrame->show();
+}
+
+void FrmMain::hideKeyFrame()
+{
+    keyFocusCell_ = -1;
+    if (KeyFrame)
+        KeyFrame->hide();
 }
