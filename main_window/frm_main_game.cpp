@@ -206,9 +206,8 @@ void FrmMain::pressFocusedCell()
     for (int i = 0; i <= board.lastTile && i < Board::TileCount; ++i) {
         const Tile &tile = board.tiles[i];
         if (tile.visible && qRound(board.cellOf(i)) == keyFocusCell_) {
-            // As the tile's own click: a locked tile takes none.
-            if (tile.enabled)
-                PicObjects_Click(i);
+            // Exactly a click: the game's selection turns a locked tile down.
+            PicObjects_Click(i);
             return;
         }
     }
