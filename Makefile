@@ -9,8 +9,10 @@ WERROR ?= OFF
 
 .PHONY: run test test-stress build configure deps-run deps-test clean
 
-# The game alone: the test programs are built by `make test`.
-run: deps-run configure
+# The game alone: the test programs (and the packages only they need) are
+# for `make test`.
+run: deps-run
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTILVANE_WERROR=$(WERROR) -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target tilvane
 	./$(BUILD)/tilvane
 
@@ -23,7 +25,7 @@ test-stress: deps-test build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L stress
 
 configure:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTILVANE_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTILVANE_WERROR=$(WERROR) -DBUILD_TESTING=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

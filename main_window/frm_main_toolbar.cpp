@@ -39,13 +39,13 @@ bool comboFires(bool &held, int letter)
 {
     const quint16 control = platform().asyncKeyState(Platform::KeyControl);
     const quint16 key = platform().asyncKeyState(letter);
-    return fires(held, (control & key) != 0, (key & 0x0001) != 0);
+    return fires(held, (control & key) != 0, (key & Platform::KeyPressedSinceQuery) != 0);
 }
 
 bool keyFires(bool &held, int key)
 {
     const quint16 word = platform().asyncKeyState(key);
-    return fires(held, word != 0, (word & 0x0001) != 0);
+    return fires(held, word != 0, (word & Platform::KeyPressedSinceQuery) != 0);
 }
 
 } // namespace

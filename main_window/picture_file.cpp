@@ -1,8 +1,9 @@
 #include "main_window/picture_file.h"
 
+#include "platform/files.h"
+
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
@@ -10,64 +11,12 @@
 #include <cstring>
 #include <vector>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 // Room for the largest picture accepted, decoded to 32-bit pixels, in the
 // reader's unit (MiB). Qt's default is lower and would refuse large
 // photographs; anything beyond this is refused without being allocated.
 constexpr int AllocationLimitMiB = int((MaxPicturePixels * 4 + (1 << 20) - 1) / (1 << 20));
-
-// Opens path for reading only when it names a regular file. The type is
-// checked on the opened file itself, so a path swapped for a FIFO or a
-// device after the check is still never read; the open does not wait for a
-// FIFO's writer.
-bool openRegularFile(const QString &path, QFile *file, QString *reason)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *reason = errno == ENOENT ? QStringLiteral("the file does not exist")
-                                  : QStringLiteral("the file cannot be read");
-        return false;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        *reason = QStringLiteral("it is not a regular file");
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        *reason = QStringLiteral("the file cannot be read");
-        return false;
-    }
-    return true;
-#else
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        *reason = QStringLiteral("the file does not exist");
-        return false;
-    }
-    if (!info.isFile()) {
-        *reason = QStringLiteral("it is not a regular file");
-        return false;
-    }
-    file->setFileName(path);
-    if (!file->open(QIODevice::ReadOnly)) {
-        *reason = QStringLiteral("the file cannot be read");
-        return false;
-    }
-    return true;
-#endif
-}
 
 quint32 littleEndian32(const QByteArray &bytes, int at)
 {
@@ -383,7 +332,7 @@ QImage ReadPictureFile(const QString &path, QString *why, const std::function<QS
         return fail(why, QStringLiteral("the file does not exist"));
     QFile file;
     QString reason;
-    if (!openRegularFile(path, &file, &reason))
+    if (!OpenRegularFile(path, &file, &reason))
         return fail(why, reason);
 
     // How much of the file is the picture, found from its header and tail

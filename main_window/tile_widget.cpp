@@ -38,14 +38,13 @@ void TileWidget::paintEvent(QPaintEvent *)
 
 void TileWidget::mousePressEvent(QMouseEvent *event)
 {
-    pressed_ = event->button() == Qt::LeftButton;
+    clicks_.press(this, event);
     event->accept();
 }
 
 void TileWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
+    const bool click = clicks_.release(this, event);
     // A locked or hidden tile takes no clicks.
     if (click && tile_.enabled && tile_.visible)
         emit clicked(tile_.index);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/click_tracker.h"
+
 #include <QWidget>
 
 class Tile;
@@ -26,5 +28,5 @@ protected:
 
 private:
     Tile &tile_;
-    bool pressed_ = false;
+    ClickTracker clicks_{ClickTracker::OtherButtonPress::Cancels};
 };

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #ifdef Q_OS_UNIX
@@ -85,6 +86,49 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
         return false;
     }
     *contents = file.readAll();
+    return true;
+#endif
+}
+
+bool OpenRegularFile(const QString &path, QFile *file, QString *reason)
+{
+#ifdef Q_OS_UNIX
+    // Non-blocking, so a FIFO opens at once instead of waiting for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *reason =
+            errno == ENOENT ? QStringLiteral("the file does not exist") : QStringLiteral("the file cannot be read");
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        *reason = QStringLiteral("it is not a regular file");
+        return false;
+    }
+    // A regular file: its reads may block as QFile expects them to.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *reason = QStringLiteral("the file cannot be read");
+        return false;
+    }
+    return true;
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *reason = QStringLiteral("the file does not exist");
+        return false;
+    }
+    if (!info.isFile()) {
+        *reason = QStringLiteral("it is not a regular file");
+        return false;
+    }
+    file->setFileName(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        *reason = QStringLiteral("the file cannot be read");
+        return false;
+    }
     return true;
 #endif
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 // File-system calls that must never block the game: a FIFO or a device can
 // stand where a regular file is expected, and opening one for reading waits
 // for a writer that never comes.
@@ -12,6 +14,13 @@
 // place (a folder, a FIFO, a device) is refused without waiting, as is a
 // file that cannot be read; *error then says why and false is returned.
 bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QString *error);
+
+// Opens path into *file for reading only when it names a regular file. The
+// type is checked on the opened file itself, so a path swapped for a FIFO or
+// a device after a check is still never read. Otherwise false, with *reason
+// saying in a few words why: the file does not exist, it is not a regular
+// file, or it cannot be read.
+bool OpenRegularFile(const QString &path, QFile *file, QString *reason);
 
 // True when nothing but a regular file (or nothing at all) is at path.
 // Otherwise false, with *error saying what is there.

@@ -1,11 +1,11 @@
 #include "platform/key_state.h"
 
+#include "platform/platform.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 
 namespace {
-
-constexpr int VirtualControl = 0x11;
 
 // The letters and digits of a US keyboard by X key code (the evdev codes
 // that X11 and Wayland both use): the digit row, then the three letter rows.
@@ -73,7 +73,7 @@ quint16 KeyStateTracker::query(int virtualKey)
         down = down || (p.down && p.virtualKey == virtualKey);
     const bool pressed = pressedSinceQuery_.remove(virtualKey);
     polled_.insert(virtualKey);
-    return (down ? 0x8000 : 0) | (pressed ? 0x0001 : 0);
+    return (down ? Platform::KeyDown : 0) | (pressed ? Platform::KeyPressedSinceQuery : 0);
 }
 
 bool KeyStateTracker::hasActivity()
@@ -125,15 +125,15 @@ int KeyStateTracker::virtualKeyFor(int qtKey)
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
         return '0' + (qtKey - Qt::Key_0);
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
-        return 0x70 + (qtKey - Qt::Key_F1);
+        return Platform::KeyF1 + (qtKey - Qt::Key_F1);
     switch (qtKey) {
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Control: return VirtualControl;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Escape: return Platform::KeyEscape;
+    case Qt::Key_Control: return Platform::KeyControl;
+    case Qt::Key_Shift: return Platform::KeyShift;
+    case Qt::Key_Alt: return Platform::KeyAlt;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Space: return 0x20;
+    case Qt::Key_Enter: return Platform::KeyReturn;
+    case Qt::Key_Space: return Platform::KeySpace;
     default: return 0;
     }
 }
@@ -201,19 +201,19 @@ bool KeyStateTracker::eventFilter(QObject *watched, QEvent *event)
         if (!watched->isWindowType() || key->isAutoRepeat())
             break;
         const int virtualKey = virtualKeyFor(key->key(), key->nativeScanCode(), key->nativeVirtualKey());
-        if ((key->modifiers() & Qt::ControlModifier) && virtualKey != VirtualControl) {
+        if ((key->modifiers() & Qt::ControlModifier) && virtualKey != Platform::KeyControl) {
             // Ctrl went down while another program had the keyboard, or
             // before a window of ours was active: it is known only as a
             // modifier of this key.
             bool controlDown = false;
             for (const Physical &p : std::as_const(physical_))
-                controlDown = controlDown || (p.down && p.virtualKey == VirtualControl);
+                controlDown = controlDown || (p.down && p.virtualKey == Platform::KeyControl);
             if (!controlDown) {
                 const QList<quint32> codes = controlCodes_.isEmpty()
-                                                 ? QList<quint32>{NoCode + VirtualControl}
+                                                 ? QList<quint32>{NoCode + Platform::KeyControl}
                                                  : controlCodes_;
                 for (quint32 code : codes)
-                    pressCode(code, VirtualControl);
+                    pressCode(code, Platform::KeyControl);
             }
         }
         pressCode(codeOf(key), virtualKey);

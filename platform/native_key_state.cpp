@@ -1,5 +1,7 @@
 #include "platform/native_key_state.h"
 
+#include "platform/platform.h"
+
 #include <QGuiApplication>
 
 #if defined(Q_OS_WIN)
@@ -49,7 +51,7 @@ void UseNativeKeyboardState(KeyStateTracker &tracker)
             std::bitset<256> down;
             if (gameIsActive())
                 for (int key = 1; key < 256; ++key)
-                    down[key] = (GetAsyncKeyState(key) & 0x8000) != 0;
+                    down[key] = (GetAsyncKeyState(key) & Platform::KeyDown) != 0;
             return std::optional<std::bitset<256>>(down);
         },
         {VK_CONTROL});

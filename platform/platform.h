@@ -19,7 +19,8 @@ class Platform {
 public:
     virtual ~Platform();
 
-    // Virtual-key codes the game polls.
+    // Virtual-key codes the game polls. A letter's or digit's code is its
+    // upper-case character; the function keys follow F1 in order.
     enum Key : int {
         KeyEscape = 0x1B,
         KeyControl = 0x11,
@@ -29,10 +30,19 @@ public:
         KeyR = 'R',
         KeyV = 'V',
         KeyF1 = 0x70,
+        // Known to the key state, though no command polls them.
+        KeyReturn = 0x0D,
+        KeyShift = 0x10,
+        KeyAlt = 0x12,
+        KeySpace = 0x20,
     };
 
-    // The asynchronous key state of one key: bit 15 (0x8000) while the key is
-    // down, bit 0 (0x0001) when it was pressed since the previous query of
+    // The two bits of a key state word.
+    static constexpr quint16 KeyDown = 0x8000;
+    static constexpr quint16 KeyPressedSinceQuery = 0x0001;
+
+    // The asynchronous key state of one key: KeyDown while the key is down,
+    // KeyPressedSinceQuery when it was pressed since the previous query of
     // that key. Only this program's own windows feed it.
     virtual quint16 asyncKeyState(int virtualKey) = 0;
     // True while a key is down or a press has not been queried yet: while

@@ -6,7 +6,6 @@
 #include "support/test_support.h"
 
 #include <QLabel>
-#include <QLocale>
 #include <QTime>
 #include <QtTest>
 
@@ -41,6 +40,10 @@ int openModalWindows()
 
 class TestHotKeys : public QObject {
     Q_OBJECT
+public:
+    // Runs before the application is made.
+    static void initMain() { UseKnownTimeFormat(); }
+
 private slots:
     void ctrlQIsTheAndOfTwoWords_data();
     void ctrlQIsTheAndOfTwoWords();
@@ -238,10 +241,9 @@ void TestHotKeys::clockShowsTheTimeOfDay()
     TestEnvironment env;
     FrmMain frm;
     startQuiet(frm);
-    const QLocale locale = QLocale::system();
-    const QString before = locale.toString(QTime::currentTime(), QLocale::LongFormat);
+    const QString before = KnownClockText(QTime::currentTime());
     tick(frm);
-    const QString after = locale.toString(QTime::currentTime(), QLocale::LongFormat);
+    const QString after = KnownClockText(QTime::currentTime());
     QVERIFY2(frm.lblTime->text() == before || frm.lblTime->text() == after, qPrintable(frm.lblTime->text()));
 }
 

@@ -5,12 +5,15 @@
 #include "support/test_support.h"
 
 #include <QLabel>
-#include <QLocale>
 #include <QTime>
 #include <QtTest>
 
 class TestIdle : public QObject {
     Q_OBJECT
+public:
+    // Runs before the application is made.
+    static void initMain() { UseKnownTimeFormat(); }
+
 private slots:
     void keyPollSleepsUntilAPress();
     void clockTurnsWhileThePollSleeps();
@@ -45,12 +48,11 @@ void TestIdle::clockTurnsWhileThePollSleeps()
     FrmMain frm;
     frm.startUp();
     QTRY_VERIFY(!frm.TimerHotKey.isActive());
-    const QLocale locale = QLocale::system();
     for (int turn = 0; turn < 2; ++turn) {
         const QString shown = frm.lblTime->text();
         QTRY_VERIFY_WITH_TIMEOUT(frm.lblTime->text() != shown, 3000);
-        const QString now = locale.toString(QTime::currentTime(), QLocale::LongFormat);
-        const QString before = locale.toString(QTime::currentTime().addSecs(-1), QLocale::LongFormat);
+        const QString now = KnownClockText(QTime::currentTime());
+        const QString before = KnownClockText(QTime::currentTime().addSecs(-1));
         QVERIFY2(frm.lblTime->text() == now || frm.lblTime->text() == before,
                  qPrintable(frm.lblTime->text()));
     }

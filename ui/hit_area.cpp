@@ -13,15 +13,13 @@ HitArea::HitArea(const QString &toolTip, QWidget *parent) : QWidget(parent)
 void HitArea::mousePressEvent(QMouseEvent *event)
 {
     platform().setHandCursor(this);
-    pressed_ = event->button() == Qt::LeftButton;
+    clicks_.press(this, event);
     event->accept();
 }
 
 void HitArea::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click)
+    if (clicks_.release(this, event))
         emit clicked();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/click_tracker.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -19,7 +21,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    bool pressed_ = false;
+    ClickTracker clicks_{ClickTracker::OtherButtonPress::Cancels};
 };
 
 // The menu button in the corner: a picture that reports the pointer passing

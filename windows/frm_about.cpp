@@ -178,18 +178,12 @@ bool FrmAbout::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::MouseButtonPress:
         platform().setHandCursor(lblWebSite);
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            linkPressed_ = true;
+        linkClicks_.press(lblWebSite, static_cast<QMouseEvent *>(event));
         break;
-    case QEvent::MouseButtonRelease: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        const bool click = linkPressed_ && mouse->button() == Qt::LeftButton
-            && lblWebSite->rect().contains(mouse->position().toPoint());
-        linkPressed_ = false;
-        if (click)
+    case QEvent::MouseButtonRelease:
+        if (linkClicks_.release(lblWebSite, static_cast<QMouseEvent *>(event)))
             lblWebSite_Click();
         break;
-    }
     default:
         break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/click_tracker.h"
+
 #include <QDialog>
 
 #include <array>
@@ -43,5 +45,5 @@ private:
     void setLinkUnderlined(bool on);
 
     MainWindowState &main_;
-    bool linkPressed_ = false;
+    ClickTracker linkClicks_{ClickTracker::OtherButtonPress::Ignored};
 };

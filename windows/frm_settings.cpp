@@ -259,24 +259,19 @@ bool FrmSettings::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::MouseButtonPress:
         platform().setHandCursor(control);
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            pressedLabel_ = qobject_cast<QLabel *>(watched);
+        clicks_.press(control, static_cast<QMouseEvent *>(event));
         break;
-    case QEvent::MouseButtonRelease: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        QLabel *label = pressedLabel_;
-        pressedLabel_ = nullptr;
-        if (mouse->button() != Qt::LeftButton || label != watched
-            || !label->rect().contains(mouse->position().toPoint()))
+    case QEvent::MouseButtonRelease:
+        // The buttons click themselves; only the labels act here.
+        if (!clicks_.release(control, static_cast<QMouseEvent *>(event)))
             break;
-        if (label == lblChk1)
+        if (control == lblChk1)
             toggle(chkOpenLastImg);
-        else if (label == lblChk2)
+        else if (control == lblChk2)
             toggle(chkPuzzleBorder);
-        else if (label == lblChk3)
+        else if (control == lblChk3)
             toggle(chkTrans);
         break;
-    }
     default:
         break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/click_tracker.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -58,5 +60,5 @@ private:
     QRadioButton *levelOption(const GameLevel &level) const;
 
     MainWindowState &main_;
-    QLabel *pressedLabel_ = nullptr;
+    ClickTracker clicks_{ClickTracker::OtherButtonPress::Ignored};
 };

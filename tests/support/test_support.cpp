@@ -147,3 +147,15 @@ QString TestEnvironment::file(const QString &name, const QByteArray &contents) c
     f.write(contents);
     return path;
 }
+
+void UseKnownTimeFormat()
+{
+    // The system locale and the time zone are read from the environment.
+    qputenv("LC_ALL", "C.UTF-8");
+    qputenv("TZ", "UTC");
+}
+
+QString KnownClockText(const QTime &time)
+{
+    return time.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" UTC");
+}

@@ -7,6 +7,7 @@
 #include <QQueue>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTime>
 
 #include <memory>
 #include <optional>
@@ -92,3 +93,10 @@ private:
 extern const QStringList AllSettingKeys;
 // Each of AllSettingKeys with the value ReadSetting gives for it.
 QHash<QString, QString> ReadAllSettings();
+
+// The clock shows the time of day in the system's long time format. A test
+// that checks its text makes that format a known one before the application
+// exists: the C locale's, in UTC, as in "13:05:09 UTC".
+void UseKnownTimeFormat();
+// What the clock shows at time under UseKnownTimeFormat.
+QString KnownClockText(const QTime &time);
