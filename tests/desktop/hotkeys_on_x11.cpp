@@ -172,6 +172,10 @@ void HotKeysOnX11::initTestCase()
     recording_ = installPlatform(std::move(desktop));
     log_ = std::make_unique<KeyLog>();
     watcher_ = std::make_unique<ModalWatcher>();
+    // One process plays game after game: the application's own quit when
+    // Ctrl+Q closes the last window would close the next game's window too.
+    // The game ends itself through the platform, which counts it here.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
 void HotKeysOnX11::cleanupTestCase()
@@ -277,20 +281,22 @@ void HotKeysOnX11::chords_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("ctrlFirst");
     QTest::addColumn<int>("hold");
-    for (const char *layout : {"us", "ir", "ir,us", "fr"})
-        // Ctrl+Q ends the game, and a new main window does not always get
-        // the focus back from this window manager in time: its chord is
-        // checked offscreen, and a plain Q after every chord here.
-        for (const char *key : {"R", "O", "P", "F1"})
-            for (int hold : {5, 12, 20, 40})
-                for (bool ctrlFirst : {true, false}) {
-                    const bool f1 = qstrcmp(key, "F1") == 0;
-                    if (f1 && !ctrlFirst)
-                        continue;
-                    QTest::addRow("%s %s%s, %s, %d ms", layout, f1 ? "" : "Ctrl+", key,
-                                  f1 ? "alone" : ctrlFirst ? "Ctrl let go first" : "letter let go first", hold)
-                        << QString::fromLatin1(layout) << QString::fromLatin1(key) << ctrlFirst << hold;
-                }
+    // TILVANE_KEY_REPEATS plays the whole table that many times over (a
+    // longer check than CI's single pass).
+    const int repeats = qMax(1, qEnvironmentVariableIntValue("TILVANE_KEY_REPEATS"));
+    for (int round = 1; round <= repeats; ++round)
+        for (const char *layout : {"us", "ir", "ir,us", "fr"})
+            for (const char *key : {"R", "O", "P", "F1", "Q"})
+                for (int hold : {5, 12, 20, 40})
+                    for (bool ctrlFirst : {true, false}) {
+                        const bool f1 = qstrcmp(key, "F1") == 0;
+                        if (f1 && !ctrlFirst)
+                            continue;
+                        QTest::addRow("%s %s%s, %s, %d ms, #%d", layout, f1 ? "" : "Ctrl+", key,
+                                      f1 ? "alone" : ctrlFirst ? "Ctrl let go first" : "letter let go first", hold,
+                                      round)
+                            << QString::fromLatin1(layout) << QString::fromLatin1(key) << ctrlFirst << hold;
+                    }
 }
 
 // One chord under one layout, then plain letters and a lone Ctrl tap, both
@@ -358,11 +364,20 @@ void HotKeysOnX11::chords()
     if (acted && !expected.windows.isEmpty() && expected.windows != before.windows)
         QVERIFY2(plainWhileOpen, "the plain keys were not played while the window was open");
 
-    if (frm_->isVisible()) {
+    if (expected.quits > before.quits && acted) {
+        // The game ended: its window went away. The plain keys go to the
+        // next game's window, where they must do nothing either. That window
+        // comes once Ctrl and Q are up and known to be up: a game started
+        // while they are still held would be one the same chord ends.
+        QTRY_VERIFY_WITH_TIMEOUT(!frm_->isVisible() && keyboard_->done() && settled(), 30000);
+        ensureWindow();
+        QVERIFY(playAndSettle(plainPresses()));
+        QCOMPARE(actions(), Actions{});
+    } else {
         QTRY_VERIFY_WITH_TIMEOUT(frm_->isActiveWindow(), 30000);
         QVERIFY(playAndSettle(plainPresses()));
+        QCOMPARE(actions(), acted ? expected : before);
     }
-    QCOMPARE(actions(), acted ? expected : before);
 
     Tally &t = tally[QStringLiteral("%1 | %2 | %3")
                          .arg(layout, f1 ? QStringLiteral("(F1 alone)") : ctrlFirst ? QStringLiteral("Ctrl first")
