@@ -49,7 +49,9 @@ bench:
 # UndefinedBehaviorSanitizer; any report fails the run. The leak check does
 # not scan thread-local storage: this compiler's LeakSanitizer misreads the
 # C library's dynamic TLS and crashes at exit ("Tracer caught signal 11").
-# What GLib keeps there for Qt is then suppressed (tests/lsan.supp).
+# What GLib keeps there for Qt is then suppressed (tests/lsan.supp). The
+# desktop tests, which need a window manager and a real X server, run in
+# `make test` only.
 ASAN_BUILD ?= build-asan
 .PHONY: test-sanitize
 test-sanitize:
@@ -60,7 +62,7 @@ test-sanitize:
 	  LSAN_OPTIONS=use_tls=0:suppressions=$(CURDIR)/tests/lsan.supp \
 	  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $(JOBS) -LE desktop
 
 # Bounded libFuzzer runs (FUZZ_SECONDS a target) of the picture reader and
 # the setting conversions; a crash, leak or sanitizer report fails the run.
