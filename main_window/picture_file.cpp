@@ -160,7 +160,11 @@ bool bmpRowsFit(const QByteArray &header, qint64 size)
     if (littleEndian32(header, 14) < 40 || (compression != 0 && compression != 3) || width <= 0)
         return true;
     const qint64 rowBytes = ((width * bitCount + 31) / 32) * 4;
-    return offset + rowBytes * (height < 0 ? -height : height) <= size;
+    const qint64 rows = height < 0 ? -height : height;
+    const qint64 room = size - offset;
+    // Divides rather than multiplies: the product of a hostile header's row
+    // size and height does not fit in 64 bits.
+    return room >= 0 && (rows == 0 || rowBytes <= room / rows);
 }
 
 // A GIF's first picture must be all there: its compressed codes, counted
