@@ -87,18 +87,6 @@ qint64 peakResidentKiB()
     return 0;
 }
 
-void put16le(QByteArray &b, int at, quint32 v)
-{
-    b[at] = char(v & 0xff);
-    b[at + 1] = char((v >> 8) & 0xff);
-}
-
-void put32le(QByteArray &b, int at, quint32 v)
-{
-    put16le(b, at, v & 0xffff);
-    put16le(b, at + 2, v >> 16);
-}
-
 void put16be(QByteArray &b, int at, quint32 v)
 {
     b[at] = char((v >> 8) & 0xff);

@@ -27,18 +27,6 @@ bool surfaceShowsBackground(const FrmMain &frm)
 const QRgb Red = qRgb(220, 20, 30);
 const QRgb Back = qRgb(0xE0, 0xE0, 0xE0);
 
-void put16(QByteArray &b, qsizetype at, quint32 v)
-{
-    b[at] = char(v & 0xff);
-    b[at + 1] = char((v >> 8) & 0xff);
-}
-
-void put32(QByteArray &b, qsizetype at, quint32 v)
-{
-    put16(b, at, v & 0xffff);
-    put16(b, at + 2, v >> 16);
-}
-
 // Red above, blue below, so a picture upside down shows.
 QImage redOverBlue(QSize size)
 {
@@ -58,13 +46,13 @@ QByteArray topDownBmp(const QImage &image, int bits)
     QByteArray b(54, '\0');
     b[0] = 'B';
     b[1] = 'M';
-    put32(b, 2, quint32(54 + rowBytes * image.height()));
-    put32(b, 10, 54);
-    put32(b, 14, 40);
-    put32(b, 18, quint32(image.width()));
-    put32(b, 22, quint32(-image.height()));
-    put16(b, 26, 1);
-    put16(b, 28, quint32(bits));
+    put32le(b, 2, quint32(54 + rowBytes * image.height()));
+    put32le(b, 10, 54);
+    put32le(b, 14, 40);
+    put32le(b, 18, quint32(image.width()));
+    put32le(b, 22, quint32(-image.height()));
+    put16le(b, 26, 1);
+    put16le(b, 28, quint32(bits));
     for (int y = 0; y < image.height(); ++y) {
         QByteArray row(rowBytes, '\0');
         for (int x = 0; x < image.width(); ++x) {
@@ -96,17 +84,17 @@ QByteArray multiSizeIcon()
         }
     }
     QByteArray b(6, '\0');
-    put16(b, 2, 1);
-    put16(b, 4, quint32(entries.size()));
+    put16le(b, 2, 1);
+    put16le(b, 4, quint32(entries.size()));
     quint32 at = quint32(6 + 16 * entries.size());
     for (int i = 0; i < entries.size(); ++i) {
         QByteArray entry(16, '\0');
         entry[0] = char(sides[i] & 0xff); // 0 stands for 256
         entry[1] = char(sides[i] & 0xff);
-        put16(entry, 4, 1);
-        put16(entry, 6, 32);
-        put32(entry, 8, quint32(entries[i].size()));
-        put32(entry, 12, at);
+        put16le(entry, 4, 1);
+        put16le(entry, 6, 32);
+        put32le(entry, 8, quint32(entries[i].size()));
+        put32le(entry, 12, at);
         at += quint32(entries[i].size());
         b += entry;
     }
@@ -122,8 +110,8 @@ QByteArray halfTransparentGif(QSize size)
 {
     QByteArray b("GIF89a");
     b += QByteArray(7, '\0');
-    put16(b, 6, quint32(size.width()));
-    put16(b, 8, quint32(size.height()));
+    put16le(b, 6, quint32(size.width()));
+    put16le(b, 8, quint32(size.height()));
     b[10] = char(0xF6); // a global table of 128 colours
     QByteArray colours(128 * 3, '\0');
     colours[0] = char(qRed(Red));
@@ -133,8 +121,8 @@ QByteArray halfTransparentGif(QSize size)
     b += QByteArray("\x21\xF9\x04\x01\x00\x00\x01\x00", 8); // colour 1 is transparent
     QByteArray descriptor(10, '\0');
     descriptor[0] = 0x2C;
-    put16(descriptor, 5, quint32(size.width()));
-    put16(descriptor, 7, quint32(size.height()));
+    put16le(descriptor, 5, quint32(size.width()));
+    put16le(descriptor, 7, quint32(size.height()));
     b += descriptor;
     b += char(7);
     QByteArray codes;

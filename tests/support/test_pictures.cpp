@@ -70,3 +70,15 @@ void StartPlaying(FrmMain &frm)
     QVERIFY(frm.Timer1.isActive());
     frm.lblTimer.setText(QStringLiteral("37"));
 }
+
+void put16le(QByteArray &b, qsizetype at, quint32 v)
+{
+    b[at] = char(v & 0xff);
+    b[at + 1] = char((v >> 8) & 0xff);
+}
+
+void put32le(QByteArray &b, qsizetype at, quint32 v)
+{
+    put16le(b, at, v & 0xffff);
+    put16le(b, at + 2, v >> 16);
+}

@@ -17,6 +17,11 @@ QByteArray RandomBytes(int count, quint32 seed);
 // A picture of one colour, encoded in format ("BMP", "JPG", "PNG", ...).
 QByteArray EncodedPicture(const char *format, QSize size = QSize(400, 300), QRgb colour = qRgb(10, 120, 200));
 
+// Little-endian 16- and 32-bit values written into a file image at byte at,
+// for headers made by hand.
+void put16le(QByteArray &b, qsizetype at, quint32 v);
+void put32le(QByteArray &b, qsizetype at, quint32 v);
+
 // A BMP header that claims width x height pixels and carries no pixels.
 QByteArray BmpHeaderClaiming(int width, int height);
 
