@@ -281,17 +281,30 @@ void HotKeysOnX11::chords_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("ctrlFirst");
     QTest::addColumn<int>("hold");
-    // TILVANE_KEY_REPEATS plays the whole table that many times over (a
-    // longer check than CI's single pass).
+    // The whole table, every layout with every key, hold and release order,
+    // runs with TILVANE_KEY_TABLE=full (the stress run). The quick table
+    // plays every layout with every key and release order once, the hold
+    // turning with the layout and the key, so that each hold still meets
+    // each layout, each key and each release order. TILVANE_KEY_REPEATS
+    // plays the chosen table that many times over.
+    const bool full = qEnvironmentVariable("TILVANE_KEY_TABLE") == QLatin1String("full");
     const int repeats = qMax(1, qEnvironmentVariableIntValue("TILVANE_KEY_REPEATS"));
+    const int holds[] = {5, 12, 20, 40};
+    const char *const layouts[] = {"us", "ir", "ir,us", "fr"};
+    const char *const keys[] = {"R", "O", "P", "Q", "F1"};
     for (int round = 1; round <= repeats; ++round)
-        for (const char *layout : {"us", "ir", "ir,us", "fr"})
-            for (const char *key : {"R", "O", "P", "F1", "Q"})
-                for (int hold : {5, 12, 20, 40})
+        for (int l = 0; l < 4; ++l)
+            for (int k = 0; k < 5; ++k)
+                for (int h = 0; h < 4; ++h)
                     for (bool ctrlFirst : {true, false}) {
+                        const char *layout = layouts[l];
+                        const char *key = keys[k];
                         const bool f1 = qstrcmp(key, "F1") == 0;
                         if (f1 && !ctrlFirst)
                             continue;
+                        if (!full && h != (l + k + (ctrlFirst ? 0 : 2)) % 4)
+                            continue;
+                        const int hold = holds[h];
                         QTest::addRow("%s %s%s, %s, %d ms, #%d", layout, f1 ? "" : "Ctrl+", key,
                                       f1 ? "alone" : ctrlFirst ? "Ctrl let go first" : "letter let go first", hold,
                                       round)
