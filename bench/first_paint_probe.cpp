@@ -16,7 +16,6 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -64,7 +63,7 @@ private:
         std::fflush(stdout);
         // Leave without the program's own shutdown: nothing it would store
         // or clean up belongs to the measurement.
-        _exit(0);
+        std::_Exit(0);
     }
 
     qint64 startNs_ = 0;

@@ -2,13 +2,13 @@
 // moment, two games writing it at once, and the termination requests of the
 // system. Runs real child processes: the settings writer helper and the game.
 #include "settings/settings_store.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 
 #include <QtTest>
 
 #include <csignal>
 #ifdef Q_OS_UNIX
-#include <sys/stat.h>
 #include <sys/types.h>
 #endif
 
@@ -211,7 +211,7 @@ void TestDurability::unusableStoreStillEndsOnRequest()
 #else
     QTemporaryDir dir;
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Tilvane"))));
-    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(pipe)).constData(), 0600), 0);
+    QVERIFY(MakeNamedPipe(dir.filePath(pipe)));
 
     QProcess game;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

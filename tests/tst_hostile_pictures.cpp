@@ -7,6 +7,7 @@
 #include "main_window/frm_main.h"
 #include "settings/settings_store.h"
 #include "support/test_pictures.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 
 #include <QImageReader>
@@ -19,10 +20,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -331,11 +328,9 @@ void TestHostilePictures::bothEntries()
     case Fifo:
         // Nobody ever writes to it: a read would wait for ever.
         path = env.dir() + QLatin1Char('/') + name;
-#ifdef Q_OS_UNIX
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-#else
-        QSKIP("this system has no named pipes in its file system");
-#endif
+        if (!HasNamedPipes())
+            QSKIP("this system has no named pipes in its file system");
+        QVERIFY(MakeNamedPipe(path));
         break;
     case SymlinkLoop: {
         path = env.dir() + QLatin1Char('/') + name;

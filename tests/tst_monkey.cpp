@@ -13,6 +13,7 @@
 #include "main_window/tile_widget.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 #include "ui/hit_area.h"
 #include "windows/frm_about.h"
@@ -33,7 +34,6 @@
 #include <QThread>
 #include <QtTest>
 
-#include <sys/stat.h>
 
 #include <memory>
 
@@ -147,7 +147,7 @@ private:
         QDir().mkpath(folder);
         bad_ << folder;
         const QString fifo = env_.dir() + QStringLiteral("/pictures/pipe.gif");
-        if (mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0)
+        if (MakeNamedPipe(fifo))
             bad_ << fifo;
     }
 

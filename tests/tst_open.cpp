@@ -6,13 +6,13 @@
 #include "main_window/mod_main.h"
 #include "main_window/picture_file.h"
 #include "support/test_pictures.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 #include "windows/frm_priview.h"
 
 #include <QtEndian>
 #include <QtTest>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -374,7 +374,9 @@ void TestOpen::refusedFilesChangeNothing()
     } else if (kind == QLatin1String("fifo")) {
         // Nobody writes to it: reading it would wait for ever.
         path = env.dir() + QStringLiteral("/pipe.gif");
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (!HasNamedPipes())
+            QSKIP("this system has no named pipes in its file system");
+        QVERIFY(MakeNamedPipe(path));
     } else {
         path = QStringLiteral("/dev/zero");
     }

@@ -2,12 +2,12 @@
 // stored place, dragging by the picture, closing, and its opacity.
 #include "main_window/frm_main.h"
 #include "settings/settings_store.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 #include "windows/frm_priview.h"
 
 #include <QtTest>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -261,11 +261,8 @@ void TestPreview::restingPointerLeavesTheFileAlone()
     preview->move(140, 70);
     FlushSettings();
     // The file is replaced whole at every rewrite: count the files it was.
-    auto fileIdentity = [&env] {
-        struct stat status {};
-        return ::stat(QFile::encodeName(env.settingsFile()).constData(), &status) == 0 ? status.st_ino : 0;
-    };
-    QSet<ino_t> files{fileIdentity()};
+    auto fileIdentity = [&env] { return FileVersion(env.settingsFile()); };
+    QSet<QString> files{fileIdentity()};
     for (int i = 0; i < 40; ++i) {
         sendMove(preview->ImgThumb, Qt::NoButton, QPoint(10 + i, 10));
         QCoreApplication::processEvents();

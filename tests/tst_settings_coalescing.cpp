@@ -2,11 +2,11 @@
 // at every pointer move) are read back at once, reach the disk by themselves
 // soon after, and do not rewrite the file at every turn of the event loop.
 #include "settings/settings_store.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 
 #include <QtTest>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -16,14 +16,10 @@ QString onDisk(const TestEnvironment &env, const QString &key)
     return plain.value(QStringLiteral("Settings/") + key).toString();
 }
 
-// The file is replaced by a new one at every write to disk; a freed inode
-// number may come back at once, its change time does not.
+// The file is replaced by a new one at every write to disk.
 QString fileVersion(const TestEnvironment &env)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(env.settingsFile()).constData(), &st) != 0)
-        return QString();
-    return QStringLiteral("%1:%2.%3").arg(st.st_ino).arg(st.st_ctim.tv_sec).arg(st.st_ctim.tv_nsec);
+    return FileVersion(env.settingsFile());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "main_window/tile_widget.h"
 #include "settings/settings_store.h"
 #include "support/test_pictures.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 #include "ui/background.h"
 #include "ui/fonts.h"
@@ -14,10 +15,6 @@
 #include <QtTest>
 
 #include <algorithm>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -163,7 +160,7 @@ void TestStartup::failedReopening()
 #ifdef Q_OS_UNIX
     } else if (kind == QLatin1String("fifo")) {
         path = env.dir() + QStringLiteral("/x.gif");
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(MakeNamedPipe(path));
     } else if (kind == QLatin1String("device")) {
         path = QStringLiteral("/dev/zero");
 #endif

@@ -4,6 +4,7 @@
 // where writing failed. A hang shows as this test's timeout.
 #include "main_window/frm_main.h"
 #include "settings/settings_store.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 
 #include <QProcess>
@@ -32,7 +33,7 @@ enum class State {
 
 bool makePipe(const QString &path)
 {
-    return QDir().mkpath(QFileInfo(path).path()) && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    return QDir().mkpath(QFileInfo(path).path()) && MakeNamedPipe(path);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
