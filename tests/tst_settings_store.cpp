@@ -16,10 +16,10 @@ const QString Megabyte = QString(1024 * 1024, u'7');
 
 // Forgets the store object, so the next read starts from the file on disk as
 // a fresh start of the game would.
-void reopenStore(const TestEnvironment &env)
+void reopenStore(TestEnvironment &env)
 {
     FlushSettings();
-    SetSettingsLocationForTesting(env.settingsFile());
+    env.reopenSettings();
 }
 
 } // namespace
@@ -230,7 +230,7 @@ void TestSettingsStore::unusableLocationNeverFails()
     TestEnvironment env;
     // A directory where the file should be: nothing can be read or written.
     QVERIFY(QDir().mkpath(env.settingsFile()));
-    SetSettingsLocationForTesting(env.settingsFile());
+    env.reopenSettings();
     QCOMPARE(ReadSetting(QStringLiteral("Level")), QString());
     WriteSetting(QStringLiteral("Level"), QStringLiteral("Hard"));
     FlushSettings();
@@ -244,7 +244,7 @@ void TestSettingsStore::emptyLockLeftByAKilledGameIsCleared()
     FlushSettings();
     // A game killed after creating its lock and before naming itself in it.
     env.file(QStringLiteral("config/Tilvane/Tilvane.conf.lock"));
-    SetSettingsLocationForTesting(env.settingsFile());
+    env.reopenSettings();
     WriteSetting(QStringLiteral("Level"), QStringLiteral("Normal"));
     FlushSettings();
     QVERIFY(!QFile::exists(env.settingsFile() + QStringLiteral(".lock")));
