@@ -37,6 +37,7 @@ private slots:
     void foreignSectionsSurviveAWrite();
     void unusableLocationNeverFails();
     void emptyLockLeftByAKilledGameIsCleared();
+    void storesAreMadeCurrentInTurn();
     void conversionsOfHostileTexts_data();
     void conversionsOfHostileTexts();
     void startUpSurvivesHostileValuesInEveryKey_data();
@@ -250,6 +251,42 @@ void TestSettingsStore::emptyLockLeftByAKilledGameIsCleared()
     QVERIFY(!QFile::exists(env.settingsFile() + QStringLiteral(".lock")));
     reopenStore(env);
     QCOMPARE(ReadSetting(QStringLiteral("Level")), QStringLiteral("Normal"));
+}
+
+void TestSettingsStore::storesAreMadeCurrentInTurn()
+{
+    QTemporaryDir dir;
+    const QString level = QStringLiteral("Level");
+    // With no store made current the values live in memory; the player's
+    // own file is left alone.
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("player")).toLocal8Bit());
+    WriteSetting(level, QStringLiteral("Hard"));
+    QCOMPARE(ReadSetting(level), QStringLiteral("Hard"));
+    QVERIFY(!FlushSettings());
+    QCOMPARE(SettingsLocation(), QString());
+    QVERIFY(!QFileInfo::exists(DefaultSettingsLocation()));
+
+    const QString outerFile = dir.filePath(QStringLiteral("outer.conf"));
+    const QString innerFile = dir.filePath(QStringLiteral("inner.conf"));
+    SettingsStore outer(outerFile, SettingsStore::Backend::IniFile);
+    {
+        const CurrentSettingsStore useOuter(outer);
+        WriteSetting(level, QStringLiteral("Easy"));
+        {
+            SettingsStore inner(innerFile, SettingsStore::Backend::IniFile);
+            const CurrentSettingsStore useInner(inner);
+            QCOMPARE(SettingsLocation(), innerFile);
+            QCOMPARE(ReadSetting(level), QString());
+            WriteSetting(level, QStringLiteral("Normal"));
+        } // the inner store goes and writes its file on the way
+        QCOMPARE(SettingsLocation(), outerFile);
+        QCOMPARE(ReadSetting(level), QStringLiteral("Easy"));
+        QVERIFY(FlushSettings());
+    }
+    QCOMPARE(ReadSetting(level), QStringLiteral("Hard"));
+    QCOMPARE(SettingsStore(innerFile, SettingsStore::Backend::IniFile).read(level), QStringLiteral("Normal"));
+    QCOMPARE(SettingsStore(outerFile, SettingsStore::Backend::IniFile).read(level), QStringLiteral("Easy"));
+    QVERIFY(!QFileInfo::exists(DefaultSettingsLocation()));
 }
 
 void TestSettingsStore::conversionsOfHostileTexts_data()
