@@ -12,6 +12,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tilvane"));
     QApplication::setOrganizationName(QStringLiteral("Tilvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(FrmMain::VersionText));
+    // Made before the window, which reads the settings as it is built, and
+    // gone after it, so writes made as it goes still reach the disk.
+    SettingsStore settings(DefaultSettingsLocation(), DefaultSettingsBackend());
+    const CurrentSettingsStore currentSettings(settings);
 
     // SIGTERM and SIGINT end the game as a close request does. The handler
     // is in place before the window is built, since building it already

@@ -308,6 +308,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(FrmMain::VersionText));
     benchPlatform = new BenchPlatform;
     installPlatform(std::unique_ptr<Platform>(benchPlatform));
+    SettingsStore settings(DefaultSettingsLocation(), DefaultSettingsBackend());
+    const CurrentSettingsStore currentSettings(settings);
 
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString mode = args.value(0);

@@ -251,33 +251,6 @@ bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
     return device.write(out) == out.size();
 }
 
-QString &overriddenPath()
-{
-    static QString path;
-    return path;
-}
-
-QString defaultLocation()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("HKEY_CURRENT_USER\\Software\\Tilvane");
-#else
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/Tilvane/Tilvane.conf");
-#endif
-}
-
-bool usesRegistry()
-{
-#ifdef Q_OS_WIN
-    return overriddenPath().isEmpty();
-#else
-    return false;
-#endif
-}
-
 // Writes wait in memory for a while: a drag of the preview writes two
 // values at every pointer move, and each write to disk is a whole file
 // (lock, read, copy, fdatasync, rename). Pending writes go to disk together
@@ -297,7 +270,20 @@ QString groupedKey(const QString &key)
     return QLatin1String(Section) + QLatin1Char('/') + key;
 }
 
-struct Store {
+} // namespace
+
+class SettingsStorePrivate {
+public:
+    SettingsStorePrivate(const QString &location, SettingsStore::Backend backend) : location(location), backend(backend)
+    {
+        if (backend == SettingsStore::Backend::MemoryOnly) {
+            loaded = true;
+            memoryOnly = true;
+        }
+    }
+
+    const QString location;
+    const SettingsStore::Backend backend;
     // The file as last read or written, all sections, so that a rewrite
     // keeps what others put there.
     QSettings::SettingsMap values;
@@ -316,29 +302,43 @@ struct Store {
     QList<std::pair<QString, QString>> pending;
     bool flushArmed = false;
     QPointer<QCoreApplication> quitHooked;
-
-    ~Store();
+    // What the flush timer and the quit hook run in: they go with the store.
+    QObject context;
 };
 
-Store &storeHolder()
+namespace {
+
+using Store = SettingsStorePrivate;
+
+// The store the free functions act on; null for the memory-only one.
+SettingsStore *&current()
 {
-    static Store store;
+    static SettingsStore *store = nullptr;
     return store;
+}
+
+SettingsStore &currentStore()
+{
+    if (current())
+        return *current();
+    // No store was made current: nothing says where settings belong, so
+    // nothing is written anywhere, least of all into the player's own
+    // settings by a tool or a test that forgot to choose a file.
+    static SettingsStore memoryOnly(QString(), SettingsStore::Backend::MemoryOnly);
+    return memoryOnly;
 }
 
 // Says once per run, without stopping the game, that the settings stay in
 // memory, naming the file and the reason.
-void tellPlayer(const QString &reason)
+void tellPlayer(Store &s, const QString &reason)
 {
-    Store &s = storeHolder();
     s.memoryOnly = true;
     if (s.playerTold)
         return;
     s.playerTold = true;
-    const QString text =
-        QStringLiteral("The settings cannot be saved in \"%1\": %2.\n"
-                       "Changes are kept until the game is closed.")
-            .arg(QDir::toNativeSeparators(SettingsLocation()), reason);
+    const QString text = QStringLiteral("The settings cannot be saved in \"%1\": %2.\n"
+                                        "Changes are kept until the game is closed.")
+                             .arg(QDir::toNativeSeparators(s.location), reason);
     platform().showNotice(QStringLiteral("Tilvane"), text);
 }
 
@@ -362,19 +362,18 @@ bool readFile(const QString &path, QSettings::SettingsMap *map, QString *why)
     return parse(bytes, map);
 }
 
-void load()
+void load(Store &s)
 {
-    Store &s = storeHolder();
     if (s.loaded)
         return;
     s.loaded = true;
-    if (usesRegistry()) {
-        s.registry = std::make_unique<QSettings>(SettingsLocation(), QSettings::NativeFormat);
+    if (s.backend == SettingsStore::Backend::Native) {
+        s.registry = std::make_unique<QSettings>(s.location, QSettings::NativeFormat);
         return;
     }
     QString why;
-    if (!readFile(SettingsLocation(), &s.values, &why))
-        tellPlayer(why);
+    if (!readFile(s.location, &s.values, &why))
+        tellPlayer(s, why);
 }
 
 // Puts values into the file: under its lock, the file is read afresh (other
@@ -433,13 +432,12 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
 }
 
 // Hands the pending writes to the disk now. False when they stay in memory.
-bool writePending()
+bool writePending(Store &s)
 {
-    Store &s = storeHolder();
     s.flushArmed = false;
     if (s.pending.isEmpty())
         return !s.memoryOnly;
-    load();
+    load(s);
     const QList<std::pair<QString, QString>> pending = std::exchange(s.pending, {});
     if (s.registry) {
         for (const auto &[key, value] : pending)
@@ -450,83 +448,75 @@ bool writePending()
     if (!s.memoryOnly) {
         QSettings::SettingsMap merged;
         QString why;
-        if (writeFile(SettingsLocation(), pending, &merged, &why)) {
+        if (writeFile(s.location, pending, &merged, &why)) {
             s.values = std::move(merged);
             return true;
         }
-        tellPlayer(why);
+        tellPlayer(s, why);
     }
     for (const auto &[key, value] : pending)
         s.values.insert(groupedKey(key), value);
     return false;
 }
 
-Store::~Store()
+void armFlush(Store &s)
 {
-    // The last chance for writes made after the event loop ended. No
-    // window can show anything any more, and the platform layer may be gone.
-    playerTold = true;
-    if (!pending.isEmpty())
-        writePending();
-}
-
-void armFlush()
-{
-    Store &s = storeHolder();
     if (s.flushArmed)
         return;
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || app->thread() != QThread::currentThread()) {
+    if (!app || app->thread() != QThread::currentThread() || s.context.thread() != app->thread()) {
         // No event loop of ours to come back to: write through.
-        writePending();
+        writePending(s);
         return;
     }
     if (s.quitHooked != app) {
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { FlushSettings(); });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &s.context, [&s] { writePending(s); });
         s.quitHooked = app;
     }
     s.flushArmed = true;
-    QTimer::singleShot(FlushDelayMs, Qt::CoarseTimer, app, [] {
-        if (storeHolder().flushArmed)
-            writePending();
+    QTimer::singleShot(FlushDelayMs, Qt::CoarseTimer, &s.context, [&s] {
+        if (s.flushArmed)
+            writePending(s);
     });
 }
 
 } // namespace
 
-QString SettingsLocation()
+SettingsStore::SettingsStore(const QString &location, Backend backend)
+    : d(std::make_unique<SettingsStorePrivate>(location, backend))
 {
-    return overriddenPath().isEmpty() ? defaultLocation() : overriddenPath();
 }
 
-void SetSettingsLocationForTesting(const QString &iniFilePath)
+SettingsStore::~SettingsStore()
 {
-    Store &s = storeHolder();
-    if (!s.pending.isEmpty())
-        writePending();
-    s.values.clear();
-    s.registry.reset();
-    s.loaded = false;
-    s.memoryOnly = false;
-    s.playerTold = false;
-    overriddenPath() = iniFilePath;
+    Q_ASSERT(current() != this);
+    // The last chance for writes made after the event loop ended. No
+    // window can show anything any more, and the platform layer may be gone.
+    d->playerTold = true;
+    if (!d->pending.isEmpty())
+        writePending(*d);
 }
 
-QString ReadSetting(const QString &key)
+QString SettingsStore::location() const
 {
-    Store &s = storeHolder();
+    return d->location;
+}
+
+QString SettingsStore::read(const QString &key)
+{
+    Store &s = *d;
     for (const auto &[waitingKey, value] : std::as_const(s.pending))
         if (waitingKey == key)
             return value;
-    load();
+    load(s);
     if (s.registry)
         return s.registry->value(groupedKey(key)).toString();
     return s.values.value(groupedKey(key)).toString();
 }
 
-void WriteSetting(const QString &key, const QString &text)
+void SettingsStore::write(const QString &key, const QString &text)
 {
-    Store &s = storeHolder();
+    Store &s = *d;
     for (auto &[waitingKey, value] : s.pending) {
         if (waitingKey == key) {
             value = text;
@@ -534,10 +524,58 @@ void WriteSetting(const QString &key, const QString &text)
         }
     }
     s.pending.append({key, text});
-    armFlush();
+    armFlush(s);
+}
+
+bool SettingsStore::flush()
+{
+    return writePending(*d);
+}
+
+QString DefaultSettingsLocation()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("HKEY_CURRENT_USER\\Software\\Tilvane");
+#else
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/Tilvane/Tilvane.conf");
+#endif
+}
+
+SettingsStore::Backend DefaultSettingsBackend()
+{
+#ifdef Q_OS_WIN
+    return SettingsStore::Backend::Native;
+#else
+    return SettingsStore::Backend::IniFile;
+#endif
+}
+
+CurrentSettingsStore::CurrentSettingsStore(SettingsStore &store) : previous_(std::exchange(current(), &store)) {}
+
+CurrentSettingsStore::~CurrentSettingsStore()
+{
+    current() = previous_;
+}
+
+QString SettingsLocation()
+{
+    return currentStore().location();
+}
+
+QString ReadSetting(const QString &key)
+{
+    return currentStore().read(key);
+}
+
+void WriteSetting(const QString &key, const QString &text)
+{
+    currentStore().write(key, text);
 }
 
 bool FlushSettings()
 {
-    return writePending();
+    return currentStore().flush();
 }

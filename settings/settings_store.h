@@ -2,7 +2,9 @@
 
 #include <QString>
 
-// The per-user settings store: text values under application "Tilvane",
+#include <memory>
+
+// The settings store: text values under application "Tilvane",
 // section "Settings". A read sees every earlier write at once; writes reach
 // the disk together shortly after (half a second at most while the event
 // loop runs), at FlushSettings and when the application quits.
@@ -24,6 +26,66 @@ inline constexpr const char *Top = "Top";
 inline constexpr const char *Left = "Left";
 } // namespace SettingKey
 
+class SettingsStorePrivate;
+
+// One settings store at one location. Reads come from memory, loaded from
+// the location at the first of them; writes wait in memory and reach the
+// location together shortly after, at flush() and when the store goes.
+class SettingsStore {
+public:
+    enum class Backend {
+        // An INI file at the location, read and written by the store's own
+        // codec under a lock.
+        IniFile,
+        // The system's own settings store through QSettings::NativeFormat:
+        // on Windows the registry key named by the location.
+        Native,
+        // No location at all: values live in memory for the life of the store.
+        MemoryOnly,
+    };
+
+    SettingsStore(const QString &location, Backend backend);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
+
+    QString location() const;
+    // The stored text of key, or the empty text when the key is absent.
+    QString read(const QString &key);
+    // Stores text under key, replacing any earlier value.
+    void write(const QString &key, const QString &text);
+    // Writes everything pending now. True when every value written so far
+    // is at the location, false when the store keeps them in memory only.
+    bool flush();
+
+private:
+    std::unique_ptr<SettingsStorePrivate> d;
+};
+
+// The per-user store: on Linux the INI file
+// $XDG_CONFIG_HOME/Tilvane/Tilvane.conf; on Windows the registry key
+// HKEY_CURRENT_USER\Software\Tilvane.
+QString DefaultSettingsLocation();
+SettingsStore::Backend DefaultSettingsBackend();
+
+// Makes a store the one the functions below act on, for the life of this
+// object, and puts the previous one back when it goes. The store must
+// outlive it. Scopes nest: the last one made is the first to go.
+class CurrentSettingsStore {
+public:
+    explicit CurrentSettingsStore(SettingsStore &store);
+    ~CurrentSettingsStore();
+    CurrentSettingsStore(const CurrentSettingsStore &) = delete;
+    CurrentSettingsStore &operator=(const CurrentSettingsStore &) = delete;
+
+private:
+    SettingsStore *previous_;
+};
+
+// The current store's read, write, flush and location. With no store made
+// current, the values live in memory only and FlushSettings says false: a
+// program that wants its settings kept says where, as main does.
+
 // The stored text of key, or the empty text when the key is absent.
 QString ReadSetting(const QString &key);
 // Stores text under key, replacing any earlier value.
@@ -34,8 +96,5 @@ void WriteSetting(const QString &key, const QString &text);
 // is on disk, false when the store keeps them in memory only.
 bool FlushSettings();
 
-// Where the store lives. On Linux the INI file
-// $XDG_CONFIG_HOME/Tilvane/Tilvane.conf; on Windows the registry key
-// HKEY_CURRENT_USER\Software\Tilvane. Tests point it elsewhere.
+// Where the current store lives; empty when it lives in memory only.
 QString SettingsLocation();
-void SetSettingsLocationForTesting(const QString &iniFilePath);

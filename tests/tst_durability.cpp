@@ -185,7 +185,7 @@ void TestDurability::terminationRequestsStoreLastImage()
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
 
     TestEnvironment env;
-    SetSettingsLocationForTesting(path);
+    env.reopenSettings(path);
     QCOMPARE(ReadSetting(QStringLiteral("LastImage")), QString());
     QCOMPARE(ReadSetting(QStringLiteral("Level")), QStringLiteral("Hard"));
     QCOMPARE(ReadSetting(QStringLiteral("Top")), QStringLiteral("1500"));

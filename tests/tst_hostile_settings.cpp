@@ -303,7 +303,7 @@ void TestHostileSettings::everyKey()
     // The next start finds each key as it was or holding a value the game
     // writes; what the game did with its own keys is as its readers want.
     FlushSettings();
-    SetSettingsLocationForTesting(env.settingsFile());
+    env.reopenSettings();
     const QHash<QString, QString> after = ReadAllSettings();
     for (const QString &k : AllSettingKeys) {
         const QString now = after.value(k);
@@ -355,7 +355,7 @@ void TestHostileSettings::damagedFiles()
     playThroughEveryWindow(env, frm);
 
     FlushSettings();
-    SetSettingsLocationForTesting(env.settingsFile());
+    env.reopenSettings();
     const QHash<QString, QString> after = ReadAllSettings();
     for (const QString &k : AllSettingKeys) {
         const QString now = after.value(k);

@@ -76,9 +76,9 @@ void TestSettingsCoalescing::flushWritesEverythingPendingNow()
     for (const QString &key : keys)
         QCOMPARE(onDisk(env, key), key + QStringLiteral("-value"));
 
-    // Moving the store elsewhere first writes what waits for the old place.
+    // A store that goes first writes what waits for it.
     WriteSetting(QStringLiteral("Top"), QStringLiteral("30"));
-    SetSettingsLocationForTesting(env.settingsFile());
+    env.reopenSettings();
     QCOMPARE(onDisk(env, QStringLiteral("Top")), QStringLiteral("30"));
 }
 

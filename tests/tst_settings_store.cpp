@@ -16,10 +16,10 @@ const QString Megabyte = QString(1024 * 1024, u'7');
 
 // Forgets the store object, so the next read starts from the file on disk as
 // a fresh start of the game would.
-void reopenStore(const TestEnvironment &env)
+void reopenStore(TestEnvironment &env)
 {
     FlushSettings();
-    SetSettingsLocationForTesting(env.settingsFile());
+    env.reopenSettings();
 }
 
 } // namespace
@@ -37,6 +37,7 @@ private slots:
     void foreignSectionsSurviveAWrite();
     void unusableLocationNeverFails();
     void emptyLockLeftByAKilledGameIsCleared();
+    void storesAreMadeCurrentInTurn();
     void conversionsOfHostileTexts_data();
     void conversionsOfHostileTexts();
     void startUpSurvivesHostileValuesInEveryKey_data();
@@ -230,7 +231,7 @@ void TestSettingsStore::unusableLocationNeverFails()
     TestEnvironment env;
     // A directory where the file should be: nothing can be read or written.
     QVERIFY(QDir().mkpath(env.settingsFile()));
-    SetSettingsLocationForTesting(env.settingsFile());
+    env.reopenSettings();
     QCOMPARE(ReadSetting(QStringLiteral("Level")), QString());
     WriteSetting(QStringLiteral("Level"), QStringLiteral("Hard"));
     FlushSettings();
@@ -244,12 +245,48 @@ void TestSettingsStore::emptyLockLeftByAKilledGameIsCleared()
     FlushSettings();
     // A game killed after creating its lock and before naming itself in it.
     env.file(QStringLiteral("config/Tilvane/Tilvane.conf.lock"));
-    SetSettingsLocationForTesting(env.settingsFile());
+    env.reopenSettings();
     WriteSetting(QStringLiteral("Level"), QStringLiteral("Normal"));
     FlushSettings();
     QVERIFY(!QFile::exists(env.settingsFile() + QStringLiteral(".lock")));
     reopenStore(env);
     QCOMPARE(ReadSetting(QStringLiteral("Level")), QStringLiteral("Normal"));
+}
+
+void TestSettingsStore::storesAreMadeCurrentInTurn()
+{
+    QTemporaryDir dir;
+    const QString level = QStringLiteral("Level");
+    // With no store made current the values live in memory; the player's
+    // own file is left alone.
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("player")).toLocal8Bit());
+    WriteSetting(level, QStringLiteral("Hard"));
+    QCOMPARE(ReadSetting(level), QStringLiteral("Hard"));
+    QVERIFY(!FlushSettings());
+    QCOMPARE(SettingsLocation(), QString());
+    QVERIFY(!QFileInfo::exists(DefaultSettingsLocation()));
+
+    const QString outerFile = dir.filePath(QStringLiteral("outer.conf"));
+    const QString innerFile = dir.filePath(QStringLiteral("inner.conf"));
+    SettingsStore outer(outerFile, SettingsStore::Backend::IniFile);
+    {
+        const CurrentSettingsStore useOuter(outer);
+        WriteSetting(level, QStringLiteral("Easy"));
+        {
+            SettingsStore inner(innerFile, SettingsStore::Backend::IniFile);
+            const CurrentSettingsStore useInner(inner);
+            QCOMPARE(SettingsLocation(), innerFile);
+            QCOMPARE(ReadSetting(level), QString());
+            WriteSetting(level, QStringLiteral("Normal"));
+        } // the inner store goes and writes its file on the way
+        QCOMPARE(SettingsLocation(), outerFile);
+        QCOMPARE(ReadSetting(level), QStringLiteral("Easy"));
+        QVERIFY(FlushSettings());
+    }
+    QCOMPARE(ReadSetting(level), QStringLiteral("Hard"));
+    QCOMPARE(SettingsStore(innerFile, SettingsStore::Backend::IniFile).read(level), QStringLiteral("Normal"));
+    QCOMPARE(SettingsStore(outerFile, SettingsStore::Backend::IniFile).read(level), QStringLiteral("Easy"));
+    QVERIFY(!QFileInfo::exists(DefaultSettingsLocation()));
 }
 
 void TestSettingsStore::conversionsOfHostileTexts_data()

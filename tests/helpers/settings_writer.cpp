@@ -17,7 +17,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    SetSettingsLocationForTesting(QString::fromLocal8Bit(argv[1]));
+    SettingsStore store(QString::fromLocal8Bit(argv[1]), SettingsStore::Backend::IniFile);
+    const CurrentSettingsStore current(store);
     QRandomGenerator random(argc > 2 ? QByteArray(argv[2]).toUInt() : 1);
     const char *const levels[] = {"Easy", "Normal", "Hard"};
 

@@ -101,13 +101,27 @@ TestEnvironment::TestEnvironment()
     auto recording = std::make_unique<RecordingPlatform>();
     platform_ = recording.get();
     previous_ = installPlatform(std::move(recording));
-    SetSettingsLocationForTesting(settingsFile());
+    reopenSettings();
 }
 
 TestEnvironment::~TestEnvironment()
 {
-    SetSettingsLocationForTesting(QString());
+    currentSettings_.reset();
+    settings_.reset();
     installPlatform(std::move(previous_));
+}
+
+void TestEnvironment::reopenSettings()
+{
+    reopenSettings(settingsFile());
+}
+
+void TestEnvironment::reopenSettings(const QString &file)
+{
+    currentSettings_.reset();
+    settings_.reset();
+    settings_ = std::make_unique<SettingsStore>(file, SettingsStore::Backend::IniFile);
+    currentSettings_.emplace(*settings_);
 }
 
 QString TestEnvironment::settingsFile() const
@@ -129,13 +143,15 @@ QStringList TestEnvironment::storedSettings() const
 
 void TestEnvironment::writeSettingsFile(const QByteArray &contents)
 {
-    SetSettingsLocationForTesting(QString());
+    // What waits in the old store lands before the file is replaced.
+    currentSettings_.reset();
+    settings_.reset();
     QDir().mkpath(QFileInfo(settingsFile()).path());
     QFile f(settingsFile());
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(contents);
     f.close();
-    SetSettingsLocationForTesting(settingsFile());
+    reopenSettings();
 }
 
 QString TestEnvironment::file(const QString &name, const QByteArray &contents) const

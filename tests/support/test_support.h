@@ -2,6 +2,7 @@
 
 #include "platform/key_state.h"
 #include "platform/platform.h"
+#include "settings/settings_store.h"
 
 #include <QHash>
 #include <QQueue>
@@ -65,7 +66,7 @@ public:
     int endProcessCalls = 0;
 };
 
-// Installs a RecordingPlatform and points the settings store at a fresh
+// Installs a RecordingPlatform and a settings store on a file in a fresh
 // temporary folder for the life of the fixture.
 class TestEnvironment {
 public:
@@ -78,6 +79,11 @@ public:
     // after flushing pending writes.
     QStringList storedSettings() const;
     void writeSettingsFile(const QByteArray &contents);
+    // Replaces the settings store by a new one on the fixture's file, or on
+    // file, that reads it afresh as the next start of the game would. The
+    // old store first writes what waits for it.
+    void reopenSettings();
+    void reopenSettings(const QString &file);
     // Creates a file inside the temporary folder and returns its path.
     QString file(const QString &name, const QByteArray &contents = QByteArray()) const;
     QString dir() const { return dir_.path(); }
@@ -86,6 +92,8 @@ private:
     QTemporaryDir dir_;
     RecordingPlatform *platform_ = nullptr;
     std::unique_ptr<Platform> previous_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::optional<CurrentSettingsStore> currentSettings_;
 };
 
 // Every key the game stores, spelt out here rather than taken from the
