@@ -39,6 +39,17 @@ deps-test:
 clean:
 	rm -rf $(BUILD)
 
+# The source layout of .clang-format: `make format` applies it to every C++
+# file in the repository, `make format-check` lists the files that differ
+# and fails.
+.PHONY: format format-check
+format:
+	sh scripts/install-deps.sh format
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+format-check:
+	sh scripts/install-deps.sh format
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
 # Benchmarks: an optimised build, then one table of figures and ratios.
 .PHONY: bench
 bench:

@@ -58,8 +58,8 @@ private:
 
     void report()
     {
-        std::printf("first_paint_ms=%.3f\nhwm_paint_kb=%ld\nhwm_settled_kb=%ld\n",
-                    double(paintedNs_ - startNs_) / 1e6, hwmAtPaintKb_, ProcStatusKb("VmHWM"));
+        std::printf("first_paint_ms=%.3f\nhwm_paint_kb=%ld\nhwm_settled_kb=%ld\n", double(paintedNs_ - startNs_) / 1e6,
+                    hwmAtPaintKb_, ProcStatusKb("VmHWM"));
         std::fflush(stdout);
         // Leave without the program's own shutdown: nothing it would store
         // or clean up belongs to the measurement.

@@ -26,8 +26,8 @@ int main(int argc, char *argv[])
     const QSize size(6000, 4000);
     QImage picture = source.convertToFormat(QImage::Format_RGB888)
                          .scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    picture = picture.copy((picture.width() - size.width()) / 2,
-                           (picture.height() - size.height()) / 2, size.width(), size.height());
+    picture = picture.copy((picture.width() - size.width()) / 2, (picture.height() - size.height()) / 2, size.width(),
+                           size.height());
 
     // Sensor-like grain: a little luminance noise shared by the channels and
     // a little more per channel.

@@ -37,8 +37,7 @@ namespace {
 // nothing ends the process or leaves it (no browser, no message box).
 class BenchPlatform : public QtPlatform {
 public:
-    std::optional<QString> openFileName(QWidget *, const QString &, const QString &,
-                                        const QString &) override
+    std::optional<QString> openFileName(QWidget *, const QString &, const QString &, const QString &) override
     {
         if (answers.isEmpty())
             return std::nullopt;
@@ -145,8 +144,7 @@ int measureOpen(const QString &jpeg, const QString &bmp, int runs)
         const char *openName;
         const char *decodeName;
     };
-    for (const Case &c : {Case{jpeg, "open_jpeg_ms", "decode_jpeg_ms"},
-                          Case{bmp, "open_bmp_ms", "decode_bmp_ms"}}) {
+    for (const Case &c : {Case{jpeg, "open_jpeg_ms", "decode_jpeg_ms"}, Case{bmp, "open_bmp_ms", "decode_bmp_ms"}}) {
         for (int run = -1; run < runs; ++run) {
             QImage decoded;
             const double decode = millisecondsOf([&] { decoded = decodeFullSize(c.path); });
@@ -262,9 +260,8 @@ int measureWrites(int moveCount, int runs, int budgetMs)
         int made = 0;
         while (made < count && timer.elapsed() < budgetMs) {
             const QPointF local(10 + made % 240, 10 + (made / 240) % 180);
-            QCoreApplication::postEvent(
-                &surface, new QMouseEvent(QEvent::MouseMove, local, surface.mapToGlobal(local),
-                                          Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+            QCoreApplication::postEvent(&surface, new QMouseEvent(QEvent::MouseMove, local, surface.mapToGlobal(local),
+                                                                  Qt::NoButton, Qt::NoButton, Qt::NoModifier));
             QCoreApplication::processEvents();
             ++made;
         }
@@ -292,9 +289,8 @@ int measureWrites(int moveCount, int runs, int budgetMs)
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: tilvane_bench seed | open <jpeg> <bmp> <runs> | shuffle <jpeg> <runs>"
-                 " | memory <jpeg> | writes <moves> <runs> <budget ms>\n");
+    std::fprintf(stderr, "usage: tilvane_bench seed | open <jpeg> <bmp> <runs> | shuffle <jpeg> <runs>"
+                         " | memory <jpeg> | writes <moves> <runs> <budget ms>\n");
     return 2;
 }
 

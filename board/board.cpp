@@ -85,8 +85,8 @@ QSize Board::fittedPixelSize(float widthTwips, float heightTwips, double windowS
 
 void Board::fitPicMain(double windowScaleHeight, double screenWidth)
 {
-    const QSize target = fittedPixelSize(picMainWidth(), picMainHeight(), windowScaleHeight, screenWidth,
-                                         devicePixelRatio_);
+    const QSize target =
+        fittedPixelSize(picMainWidth(), picMainHeight(), windowScaleHeight, screenWidth, devicePixelRatio_);
     if (target.isEmpty())
         return;
     const qreal density = std::max<qreal>(1, devicePixelRatio_);

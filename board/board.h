@@ -18,8 +18,8 @@ public:
     Board();
 
     std::array<Tile, TileCount> tiles;
-    int lastTile = 8;     // highest tile index in play: 8, 15 or 24
-    int boardMargin = 0;  // set by every layout
+    int lastTile = 8;    // highest tile index in play: 8, 15 or 24
+    int boardMargin = 0; // set by every layout
     bool shuffling = false;
 
     int gridSide() const;
@@ -43,8 +43,8 @@ public:
     // The size in device pixels that fitPicMain gives a picture of the given
     // size (twips) at the given density; an empty size when the picture fits
     // and keeps its own size.
-    static QSize fittedPixelSize(float widthTwips, float heightTwips, double windowScaleHeight,
-                                 double screenWidth, qreal density);
+    static QSize fittedPixelSize(float widthTwips, float heightTwips, double windowScaleHeight, double screenWidth,
+                                 qreal density);
     // Margin, shuffling flag, level and which tiles are visible for it.
     void applyLevel(int newLastTile);
     // Sizes, places and paints tiles 0..lastTile on their home cells.

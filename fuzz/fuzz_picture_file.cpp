@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     // The image format plugins are found through the application object.
     static QCoreApplication app(*argc, *argv);
-    scratchPath = QDir::temp().filePath(
-        QStringLiteral("tilvane-fuzz-picture-%1.img").arg(QCoreApplication::applicationPid()));
+    scratchPath =
+        QDir::temp().filePath(QStringLiteral("tilvane-fuzz-picture-%1.img").arg(QCoreApplication::applicationPid()));
     std::atexit([] { QFile::remove(scratchPath); });
     return 0;
 }

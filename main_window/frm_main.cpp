@@ -15,8 +15,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMimeData>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 
 #include <future>
@@ -60,9 +60,8 @@ FrmMain::FrmMain() : QWidget(nullptr)
         return std::pair(BuiltInImage(QStringLiteral("photo.jpg"), ratio),
                          BuiltInImage(QStringLiteral("background.jpg"), ratio));
     });
-    auto clearedSurface = std::async(std::launch::async, [size = size() * ratio, ratio] {
-        return blankSurface(size, ratio);
-    });
+    auto clearedSurface =
+        std::async(std::launch::async, [size = size() * ratio, ratio] { return blankSurface(size, ratio); });
     // So is the last picture, when it is to be reopened: a photograph takes
     // longer to decode than the rest of the start together.
     {
@@ -71,9 +70,8 @@ FrmMain::FrmMain() : QWidget(nullptr)
             lastImage_ = ReadSetting(QString::fromLatin1(LastImage));
         if (!lastImage_.isEmpty()) {
             const BoardFit fit{scaleHeightTwips(), screenWidthTwips(), ratio};
-            reopening_ = std::async(std::launch::async, [fit, path = lastImage_] {
-                return ReadBoardPictureFor(fit, path);
-            });
+            reopening_ =
+                std::async(std::launch::async, [fit, path = lastImage_] { return ReadBoardPictureFor(fit, path); });
         }
     }
 

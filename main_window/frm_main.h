@@ -32,7 +32,7 @@ struct PictureOrigin {
     QByteArray data;
     QSize fullSize;
     QSize readSize;
-    qint64 key = 0;                // Pic1's cache key when read
+    qint64 key = 0; // Pic1's cache key when read
 };
 
 // A picture read for the board, with what a later fit needs to read it
@@ -61,11 +61,11 @@ public:
     QWidget &mainWindow() override { return *this; }
 
     // --- game state (hidden fields; the windows' share in MainWindowState) ---
-    Game game{board};                  // the rules, played on board
-    QImage Pic1;                       // the source picture
+    Game game{board}; // the rules, played on board
+    QImage Pic1;      // the source picture
     using PictureOrigin = ::PictureOrigin;
     PictureOrigin Pic1Origin;
-    QTimer TimerHotKey;                // key polling and the clock, 10 ms
+    QTimer TimerHotKey; // key polling and the clock, 10 ms
 
     // --- controls ---
     QWidget *PicObjectsBorder = nullptr;
@@ -82,7 +82,7 @@ public:
     HitArea *imgClose = nullptr;
     QPixmap PicToolbarMenuNormal;
     QPixmap PicToolbarMenuHover;
-    QImage PicBG;                      // the background texture
+    QImage PicBG; // the background texture
 
     // --- procedures other windows and tests call ---
     void FormLoad();
@@ -93,14 +93,14 @@ public:
     void Check();
 
     // --- commands ---
-    void imgRandom_Click();            // shuffle: a new game
-    void imgOpen_Click();              // open a picture, re-centre, repaint
-    void ImgThumbToolBar_Click();      // show or close the preview
+    void imgRandom_Click();       // shuffle: a new game
+    void imgOpen_Click();         // open a picture, re-centre, repaint
+    void ImgThumbToolBar_Click(); // show or close the preview
     void ImgSetting_Click();
     void imgAbout_Click();
     void imgClose_Click();
-    void ShowSettings();               // Ctrl+P: settings without hiding the strip
-    void PastePicture();               // Ctrl+V: the clipboard's picture, re-centre, repaint
+    void ShowSettings(); // Ctrl+P: settings without hiding the strip
+    void PastePicture(); // Ctrl+V: the clipboard's picture, re-centre, repaint
     void PicObjects_Click(int index);
     void Timer1_Timer();
     void TimerHotKey_Timer();
@@ -128,7 +128,7 @@ public:
     // Geometry in twips.
     double screenWidthTwips() const;
     double screenHeightTwips() const;
-    double scaleHeightTwips() const;   // the window's inner height
+    double scaleHeightTwips() const; // the window's inner height
     double scaleWidthTwips() const;
     QRectF containerTwips() const { return container_; }
 
@@ -172,7 +172,7 @@ private:
     QPointer<FrmPriview> frmPriview_;
     QPointer<FrmComplete> frmComplete_;
     QImage surface_;
-    QRectF container_;                 // twips
+    QRectF container_; // twips
     bool unloading_ = false;
     // Hot keys (frm_main_toolbar.cpp): which commands fired for the press
     // still held, and which modal windows are open from the toolbar or keys.
@@ -181,7 +181,7 @@ private:
     bool settingsShown_ = false;
     bool aboutShown_ = false;
     bool openDialogShown_ = false;
-    int clockSecond_ = -1;             // the second lblTime shows
+    int clockSecond_ = -1; // the second lblTime shows
     int keyFocusCell_ = -1;
     // The key poll sleeps while no key is down and wakes at a press; the
     // clock turns once at each turn of the second.

@@ -20,10 +20,7 @@ namespace {
 // taken for a tile's thin black border. Clicks pass through it.
 class KeyFocusFrame : public QWidget {
 public:
-    explicit KeyFocusFrame(QWidget *parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    explicit KeyFocusFrame(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -150,18 +147,10 @@ void FrmMain::keyPressEvent(QKeyEvent *event)
     int across = 0;
     int down = 0;
     switch (event->key()) {
-    case Qt::Key_Left:
-        across = -1;
-        break;
-    case Qt::Key_Right:
-        across = 1;
-        break;
-    case Qt::Key_Up:
-        down = -1;
-        break;
-    case Qt::Key_Down:
-        down = 1;
-        break;
+    case Qt::Key_Left: across = -1; break;
+    case Qt::Key_Right: across = 1; break;
+    case Qt::Key_Up: down = -1; break;
+    case Qt::Key_Down: down = 1; break;
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -170,9 +159,7 @@ void FrmMain::keyPressEvent(QKeyEvent *event)
             pressFocusedCell();
         event->accept();
         return;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+    default: QWidget::keyPressEvent(event); return;
     }
     const int side = board.gridSide();
     if (side <= 0)

@@ -212,7 +212,8 @@ void FrmMain::TimerHotKey_Timer()
     if (comboFires(hotKeyHeld_[HotPaste], Platform::KeyV))
         deferred << &FrmMain::PastePicture;
     if (!deferred.isEmpty())
-        QMetaObject::invokeMethod(this, [this, deferred] { runDeferredCommands(deferred); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, deferred] { runDeferredCommands(deferred); }, Qt::QueuedConnection);
 
     turnClock();
 

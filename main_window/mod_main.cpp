@@ -2,7 +2,6 @@
 
 #include "main_window/frm_main.h"
 #include "main_window/picture_file.h"
-#include "main_window/picture_file.h"
 #include "platform/platform.h"
 
 #include "board/twips.h"
@@ -30,7 +29,8 @@ QString OpenDialogFilter()
         patterns << QStringLiteral("*.") + QString::fromLatin1(format).toLower();
     }
     patterns.removeDuplicates();
-    return QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif);;All pictures (%1)").arg(patterns.join(QLatin1Char(' ')));
+    return QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif);;All pictures (%1)")
+        .arg(patterns.join(QLatin1Char(' ')));
 }
 
 BoardFit CurrentBoardFit(const FrmMain &main)
@@ -44,9 +44,9 @@ namespace {
 // pixels); the full size when it keeps its own.
 QSize boardReadSize(const BoardFit &fit, QSize fullSize)
 {
-    const QSize fitted = Board::fittedPixelSize(twips::fromPixels(fullSize.width()),
-                                                twips::fromPixels(fullSize.height()), fit.windowHeight,
-                                                fit.screenWidth, fit.density);
+    const QSize fitted =
+        Board::fittedPixelSize(twips::fromPixels(fullSize.width()), twips::fromPixels(fullSize.height()),
+                               fit.windowHeight, fit.screenWidth, fit.density);
     return fitted.isEmpty() ? fullSize : fitted;
 }
 
@@ -72,10 +72,12 @@ BoardPictureRead readForBoard(const BoardFit &fit, Read read)
 {
     BoardPictureRead result;
     QSize fullSize;
-    QImage picture = read([&fit, &fullSize](QSize full) {
-        fullSize = full;
-        return boardReadSize(fit, full);
-    }, &result.why);
+    QImage picture = read(
+        [&fit, &fullSize](QSize full) {
+            fullSize = full;
+            return boardReadSize(fit, full);
+        },
+        &result.why);
     if (picture.isNull())
         return result;
     if (picture.size() != fullSize) {
@@ -93,9 +95,8 @@ BoardPictureRead readForBoard(const BoardFit &fit, Read read)
 BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path)
 {
     QByteArray data;
-    BoardPictureRead result = readForBoard(fit, [&path, &data](auto reducedSize, QString *why) {
-        return ReadPictureFile(path, why, reducedSize, &data);
-    });
+    BoardPictureRead result = readForBoard(
+        fit, [&path, &data](auto reducedSize, QString *why) { return ReadPictureFile(path, why, reducedSize, &data); });
     // Only a picture read at a reduced size may need its bytes again.
     if (!result.picture.isNull() && result.origin.readSize != result.origin.fullSize)
         result.origin.data = data;
@@ -123,9 +124,8 @@ void RefreshBoardPicture(FrmMain &main)
     const BoardFit fit = CurrentBoardFit(main);
     if (boardReadSize(fit, origin.fullSize) == origin.readSize)
         return;
-    BoardPictureRead read = readForBoard(fit, [&origin](auto reducedSize, QString *why) {
-        return ReadPictureData(origin.data, why, reducedSize);
-    });
+    BoardPictureRead read = readForBoard(
+        fit, [&origin](auto reducedSize, QString *why) { return ReadPictureData(origin.data, why, reducedSize); });
     if (read.picture.isNull() || read.origin.fullSize != origin.fullSize)
         return;
     main.Pic1 = read.picture;
@@ -136,8 +136,8 @@ void RefreshBoardPicture(FrmMain &main)
 
 void OpenImage(FrmMain &main)
 {
-    const std::optional<QString> chosen = platform().openFileName(
-        &main, QStringLiteral("Open File"), platform().currentDirectory(), OpenDialogFilter());
+    const std::optional<QString> chosen =
+        platform().openFileName(&main, QStringLiteral("Open File"), platform().currentDirectory(), OpenDialogFilter());
     if (!chosen || chosen->isEmpty())
         return;
     // The dialog hands back the exact path: no padding to trim, and a name
@@ -152,9 +152,9 @@ void OpenImageFile(FrmMain &main, const QString &path)
     QString why;
     const QImage picture = ReadBoardPicture(main, path, &why);
     if (picture.isNull()) {
-        platform().showMessage(&main, QStringLiteral("Open File"),
-                               QStringLiteral("\"%1\" could not be opened as a picture: %2.")
-                                   .arg(QDir::toNativeSeparators(path), why));
+        platform().showMessage(
+            &main, QStringLiteral("Open File"),
+            QStringLiteral("\"%1\" could not be opened as a picture: %2.").arg(QDir::toNativeSeparators(path), why));
         return;
     }
 

@@ -137,8 +137,9 @@ qint64 jpegEndInTail(QIODevice &device)
     const QByteArray last = device.read(tail);
     device.seek(at);
     qsizetype end = last.size();
-    while (end > 0 && (last.at(end - 1) == '\0' || last.at(end - 1) == '\n' || last.at(end - 1) == '\r'
-                       || last.at(end - 1) == ' '))
+    while (end > 0
+           && (last.at(end - 1) == '\0' || last.at(end - 1) == '\n' || last.at(end - 1) == '\r'
+               || last.at(end - 1) == ' '))
         --end;
     if (end < 2 || quint8(last.at(end - 2)) != 0xFF || quint8(last.at(end - 1)) != 0xD9)
         return -1;
@@ -412,8 +413,8 @@ QImage ReadPictureData(const QByteArray &data, QString *why, const std::function
     // picture than its header said (an icon's embedded frame, say).
     if (qint64(size.width()) * size.height() > MaxPicturePixels)
         return fail(why, QStringLiteral("the picture has more than %1 million pixels").arg(MaxPicturePixels / 1000000));
-    if ((format == "bmp" && !bmpRowsFit(data.left(34), data.size())) || (format == "jpeg" && jpegEnd(buffer, data.size()) < 0)
-        || (format == "gif" && !gifIsWhole(data)))
+    if ((format == "bmp" && !bmpRowsFit(data.left(34), data.size()))
+        || (format == "jpeg" && jpegEnd(buffer, data.size()) < 0) || (format == "gif" && !gifIsWhole(data)))
         return fail(why, endsEarly());
     if (reducedSize) {
         // The reader scales before it turns the picture as its file asks.

@@ -22,8 +22,7 @@
 // (what follows a JPEG's end is left out), from which ReadPictureData can
 // decode it again without the file.
 QImage ReadPictureFile(const QString &path, QString *why = nullptr,
-                       const std::function<QSize(QSize fullSize)> &reducedSize = {},
-                       QByteArray *data = nullptr);
+                       const std::function<QSize(QSize fullSize)> &reducedSize = {}, QByteArray *data = nullptr);
 // The same for a picture file's bytes already in memory.
 QImage ReadPictureData(const QByteArray &data, QString *why = nullptr,
                        const std::function<QSize(QSize fullSize)> &reducedSize = {});

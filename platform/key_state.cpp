@@ -49,7 +49,8 @@ void KeyStateTracker::dropReleasedKeys()
     // One read serves every query of this turn of the event loop (one tick
     // asks for several keys); the next turn reads again.
     readThisTurn_ = true;
-    QMetaObject::invokeMethod(this, [this] { readThisTurn_ = false; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { readThisTurn_ = false; }, Qt::QueuedConnection);
     // The window system may already know of a release whose event is still
     // on its way to us: a key it calls up is let go only when it is still
     // down here at the next read, after the events in between have arrived.
@@ -209,9 +210,8 @@ bool KeyStateTracker::eventFilter(QObject *watched, QEvent *event)
             for (const Physical &p : std::as_const(physical_))
                 controlDown = controlDown || (p.down && p.virtualKey == Platform::KeyControl);
             if (!controlDown) {
-                const QList<quint32> codes = controlCodes_.isEmpty()
-                                                 ? QList<quint32>{NoCode + Platform::KeyControl}
-                                                 : controlCodes_;
+                const QList<quint32> codes =
+                    controlCodes_.isEmpty() ? QList<quint32>{NoCode + Platform::KeyControl} : controlCodes_;
                 for (quint32 code : codes)
                     pressCode(code, Platform::KeyControl);
             }
@@ -247,8 +247,7 @@ bool KeyStateTracker::eventFilter(QObject *watched, QEvent *event)
         // gets no key events.
         releaseAll();
         break;
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

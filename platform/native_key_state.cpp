@@ -65,8 +65,7 @@ void UseNativeKeyboardState(KeyStateTracker &tracker)
             std::bitset<256> down;
             if (!gameIsActive())
                 return down;
-            xcb_query_keymap_reply_t *reply =
-                xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+            xcb_query_keymap_reply_t *reply = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
             if (!reply)
                 return std::nullopt;
             for (int code = 0; code < 256; ++code)

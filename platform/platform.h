@@ -96,8 +96,7 @@ public:
     virtual void openUrl(const QString &address) = 0;
 
     // The system's open-file dialog, modal to owner. nullopt on cancel.
-    virtual std::optional<QString> openFileName(QWidget *owner, const QString &title,
-                                                const QString &directory,
+    virtual std::optional<QString> openFileName(QWidget *owner, const QString &title, const QString &directory,
                                                 const QString &filter) = 0;
 
     // A short message to the player (the only one the game shows is the

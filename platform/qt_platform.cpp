@@ -38,7 +38,8 @@ protected:
         if (event->type() == QEvent::Show)
             send(window);
         else if (event->type() == QEvent::WindowStateChange && window->isMinimized())
-            QMetaObject::invokeMethod(window, [window] { restore(window); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                window, [window] { restore(window); }, Qt::QueuedConnection);
         return false;
     }
 
@@ -181,8 +182,8 @@ void QtPlatform::openUrl(const QString &address)
     QDesktopServices::openUrl(QUrl(address));
 }
 
-std::optional<QString> QtPlatform::openFileName(QWidget *owner, const QString &title,
-                                                const QString &directory, const QString &filter)
+std::optional<QString> QtPlatform::openFileName(QWidget *owner, const QString &title, const QString &directory,
+                                                const QString &filter)
 {
     const QString path = QFileDialog::getOpenFileName(owner, title, directory, filter);
     if (path.isEmpty())
@@ -203,8 +204,7 @@ void QtPlatform::showNotice(const QString &title, const QString &text)
     // Shown from the event loop, so a notice raised while the windows are
     // being built comes up over them, not under the main window.
     QTimer::singleShot(0, qApp, [title, text] {
-        auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok,
-                                    QApplication::activeWindow());
+        auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, QApplication::activeWindow());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
         box->show();

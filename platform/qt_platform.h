@@ -21,8 +21,8 @@ public:
     QMargins frameMargins(QWidget *window) override;
     bool reportsWindowPosition() override;
     void openUrl(const QString &address) override;
-    std::optional<QString> openFileName(QWidget *owner, const QString &title,
-                                        const QString &directory, const QString &filter) override;
+    std::optional<QString> openFileName(QWidget *owner, const QString &title, const QString &directory,
+                                        const QString &filter) override;
     void showMessage(QWidget *owner, const QString &title, const QString &text) override;
     void showNotice(const QString &title, const QString &text) override;
     void setHandCursor(QWidget *control) override;

@@ -9,7 +9,7 @@ namespace {
 bool waylandSession()
 {
     return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
-        || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+           || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
 // A local display ":N" is reachable when its socket exists; a display on

@@ -34,10 +34,13 @@ void onSignal(int)
 #else
 BOOL WINAPI onConsoleEvent(DWORD)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-        if (handler())
-            handler()();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            if (handler())
+                handler()();
+        },
+        Qt::QueuedConnection);
     return TRUE;
 }
 #endif
@@ -52,8 +55,7 @@ void InstallTerminationHandler(std::function<void()> onRequest)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read,
-                                         QCoreApplication::instance());
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char buffer[16];
         [[maybe_unused]] ssize_t n = ::read(signalPipe[0], buffer, sizeof buffer);

@@ -44,8 +44,7 @@ xcb_window_t idOf(QWindow *window)
     return window && window->handle() ? xcb_window_t(window->winId()) : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-Reply<xcb_get_property_reply_t> property(xcb_connection_t *c, xcb_window_t w, const char *name,
-                                         xcb_atom_t type)
+Reply<xcb_get_property_reply_t> property(xcb_connection_t *c, xcb_window_t w, const char *name, xcb_atom_t type)
 {
     return Reply<xcb_get_property_reply_t>(
         xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom(c, name), type, 0, 64), nullptr));
@@ -73,8 +72,7 @@ void requestAbove(QWindow *window)
     event.data.data32[1] = atom(c, "_NET_WM_STATE_ABOVE");
     event.data.data32[2] = 0;
     event.data.data32[3] = 1; // from an application
-    xcb_send_event(c, 0, rootOf(c),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(c);
 }
@@ -104,10 +102,19 @@ void setMotifHints(QWindow *window, const Functions &functions)
     if (!c || w == XCB_WINDOW_NONE)
         return;
     enum : uint32_t {
-        HintFunctions = 1, HintDecorations = 2,
-        FuncResize = 2, FuncMove = 4, FuncMinimise = 8, FuncMaximise = 16, FuncClose = 32,
-        DecorBorder = 2, DecorResizeHandle = 4, DecorTitle = 8, DecorMenu = 16,
-        DecorMinimise = 32, DecorMaximise = 64,
+        HintFunctions = 1,
+        HintDecorations = 2,
+        FuncResize = 2,
+        FuncMove = 4,
+        FuncMinimise = 8,
+        FuncMaximise = 16,
+        FuncClose = 32,
+        DecorBorder = 2,
+        DecorResizeHandle = 4,
+        DecorTitle = 8,
+        DecorMenu = 16,
+        DecorMinimise = 32,
+        DecorMaximise = 64,
     };
     uint32_t func = FuncMove;
     uint32_t decor = DecorBorder | DecorTitle;

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building, running or testing Tilvane
 # needs and that are missing, as root or through sudo.
-# Usage: scripts/install-deps.sh [run|test|bench|sanitize|fuzz]
+# Usage: scripts/install-deps.sh [run|test|bench|sanitize|fuzz|format]
 set -eu
 
 want="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev"
@@ -11,6 +11,7 @@ case "${1:-run}" in
   bench) want="$want libjpeg-turbo-progs xvfb dbus-daemon" ;;
   sanitize) want="$want" ;;
   fuzz)  want="$want clang libclang-rt-14-dev" ;;
+  format) want="$want clang-format" ;;
 esac
 
 missing=""

@@ -77,8 +77,8 @@ QByteArray escapeKey(const QString &key)
     QByteArray out;
     for (const QChar c : key) {
         const char16_t u = c.unicode();
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-            || u == '_' || u == '-' || u == '.') {
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-'
+            || u == '.') {
             out += char(u);
         } else if (u == '/') {
             out += '\\';
@@ -135,8 +135,8 @@ QString unescapeValue(QStringView text)
         default:
             if (e >= u'0' && e <= u'7') {
                 uint unit = uint(e.unicode() - '0');
-                for (int digits = 1; digits < 3 && i + 1 < text.size() && text[i + 1] >= u'0'
-                                     && text[i + 1] <= u'7'; ++digits)
+                for (int digits = 1; digits < 3 && i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'7';
+                     ++digits)
                     unit = unit * 8 + uint(text[++i].unicode() - '0');
                 value += QChar(char16_t(unit));
             } else {
@@ -167,11 +167,17 @@ QByteArray escapeValue(const QString &value)
         escapeNextHexDigit = false;
         switch (u) {
         case '\\': out += QLatin1String("\\\\"); break;
-        case '"': out += QLatin1String("\\\""); needsQuotes = true; break;
+        case '"':
+            out += QLatin1String("\\\"");
+            needsQuotes = true;
+            break;
         case '\n': out += QLatin1String("\\n"); break;
         case '\r': out += QLatin1String("\\r"); break;
         case '\t': out += QLatin1String("\\t"); break;
-        case ',': case ';': case '=': case '#':
+        case ',':
+        case ';':
+        case '=':
+        case '#':
             out += c;
             needsQuotes = true;
             break;
@@ -241,9 +247,9 @@ bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
             if (!first)
                 out += '\n';
             section = keySection;
-            out += '[' + (slash >= 0 && section == QLatin1String("General") ? QByteArray("%General")
-                                                                               : escapeKey(section))
-                + "]\n";
+            out += '['
+                   + (slash >= 0 && section == QLatin1String("General") ? QByteArray("%General") : escapeKey(section))
+                   + "]\n";
             first = false;
         }
         out += escapeKey(it.key().mid(slash + 1)) + '=' + escapeValue(it.value().toString()) + '\n';
@@ -381,8 +387,8 @@ void load(Store &s)
 // whole written to a new file that then replaces the old one, so a kill at
 // any moment leaves either the old file or the new. A symbolic link in the
 // file's place is written through and stays a link.
-bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &changes,
-               QSettings::SettingsMap *merged, QString *why)
+bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &changes, QSettings::SettingsMap *merged,
+               QString *why)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
@@ -392,8 +398,7 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
     const QString lockPath = path + QStringLiteral(".lock");
     QString lockWhy;
     if (!IsRegularFileOrAbsent(lockPath, &lockWhy)) {
-        *why = QStringLiteral("its lock file \"%1\" is unusable (%2)")
-                   .arg(QDir::toNativeSeparators(lockPath), lockWhy);
+        *why = QStringLiteral("its lock file \"%1\" is unusable (%2)").arg(QDir::toNativeSeparators(lockPath), lockWhy);
         return false;
     }
     RemoveAbandonedLockFile(lockPath);
@@ -401,8 +406,7 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
     if (!lock.tryLock(LockWaitMs)) {
         *why = lock.error() == QLockFile::LockFailedError
                    ? QStringLiteral("its lock file \"%1\" stays taken").arg(QDir::toNativeSeparators(lockPath))
-                   : QStringLiteral("its lock file \"%1\" cannot be created")
-                         .arg(QDir::toNativeSeparators(lockPath));
+                   : QStringLiteral("its lock file \"%1\" cannot be created").arg(QDir::toNativeSeparators(lockPath));
         return false;
     }
     if (!readFile(path, merged, why))
@@ -419,8 +423,8 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
         return false;
     }
     if (!writeIni(file, *merged)) {
-        *why = file.error() == QFileDevice::NoError ? QStringLiteral("the disk took only part of it")
-                                                    : file.errorString();
+        *why =
+            file.error() == QFileDevice::NoError ? QStringLiteral("the disk took only part of it") : file.errorString();
         file.cancelWriting();
         return false;
     }

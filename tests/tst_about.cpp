@@ -46,8 +46,8 @@ void TestAbout::window()
     QCOMPARE(dlg.windowIcon().cacheKey(), frm.windowIcon().cacheKey());
     QCOMPARE(dlg.size(), QSize(384, 240));
     QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
-    for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
-                                  Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint})
+    for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                  Qt::WindowSystemMenuHint})
         QVERIFY(!dlg.windowFlags().testFlag(button));
     QCOMPARE(dlg.PicSplash->geometry(), QRect(0, 16, 380, 100));
     QVERIFY(!dlg.PicSplash->isEnabled());
@@ -61,6 +61,7 @@ void TestAbout::storedTransparency_data()
     QTest::addColumn<QString>("transValue");
     QTest::addColumn<int>("alpha"); // -1: opaque, not layered
 
+    // clang-format off
     QTest::newRow("on at 200") << "1" << "200" << 200;
     QTest::newRow("on at 255") << "1" << "255" << 255;
     QTest::newRow("off") << "0" << "200" << -1;
@@ -70,6 +71,7 @@ void TestAbout::storedTransparency_data()
     QTest::newRow("TransValue not a number") << "1" << "half" << -1;
     QTest::newRow("TransValue beyond 16 bits") << "1" << "99999" << -1;
     QTest::newRow("TransValue beyond 0..255") << "1" << "300" << -1;
+    // clang-format on
 }
 
 void TestAbout::storedTransparency()

@@ -2,9 +2,9 @@
 // ends at its label's right edge, and a caption that opens with its colon
 // shows the colon at its left end, next to what it introduces.
 #include "main_window/frm_main.h"
-#include "windows/frm_settings.h"
 #include "support/test_support.h"
 #include "windows/frm_about.h"
+#include "windows/frm_settings.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -64,8 +64,8 @@ void TestCaptionLabels::captionsEndAtTheRightEdgeWithTheColonAtTheLeft()
         QLabel *label;
     };
     const QList<Caption> captions = {
-        {&settings, settings.lblChk1}, {&settings, settings.lblChk2}, {&settings, settings.lblChk3},
-        {&settings, settings.lblDefText}, {&about, about.LBL[1]}, {&about, about.LBL[7]},
+        {&settings, settings.lblChk1},    {&settings, settings.lblChk2}, {&settings, settings.lblChk3},
+        {&settings, settings.lblDefText}, {&about, about.LBL[1]},        {&about, about.LBL[7]},
     };
     for (const Caption &c : captions) {
         const QString name = c.label->text();
@@ -73,9 +73,10 @@ void TestCaptionLabels::captionsEndAtTheRightEdgeWithTheColonAtTheLeft()
         const QImage shown = c.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QList<int> columns = inkColumns(shown, area);
         QVERIFY2(!columns.isEmpty(), qPrintable(name));
-        QVERIFY2(area.right() - columns.last() <= 3,
-                 qPrintable(QStringLiteral("%1: ends %2 px short of its right edge")
-                                .arg(name).arg(area.right() - columns.last())));
+        QVERIFY2(
+            area.right() - columns.last() <= 3,
+            qPrintable(
+                QStringLiteral("%1: ends %2 px short of its right edge").arg(name).arg(area.right() - columns.last())));
         if (!name.startsWith(u':'))
             continue;
         // The leftmost glyph: the ink columns up to the first blank column.
@@ -83,10 +84,9 @@ void TestCaptionLabels::captionsEndAtTheRightEdgeWithTheColonAtTheLeft()
         while (end + 1 < columns.size() && columns[end + 1] == columns[end] + 1)
             ++end;
         const int width = columns[end] - columns.first() + 1;
-        QVERIFY2(width <= 3 && end + 1 < columns.size()
-                     && inkRuns(shown, area, columns.first(), columns[end]) == 2,
-                 qPrintable(QStringLiteral("%1: no colon at its left end (leftmost glyph %2 px wide)")
-                                .arg(name).arg(width)));
+        QVERIFY2(width <= 3 && end + 1 < columns.size() && inkRuns(shown, area, columns.first(), columns[end]) == 2,
+                 qPrintable(
+                     QStringLiteral("%1: no colon at its left end (leftmost glyph %2 px wide)").arg(name).arg(width)));
     }
 }
 

@@ -92,9 +92,11 @@ void TestComplete::showsResultsAndStopsTheClock_data()
     QTest::addColumn<CloseWay>("way");
     QTest::addColumn<QString>("seconds");
     QTest::addColumn<QString>("moves");
+    // clang-format off
     QTest::newRow("button") << CloseWay::Button << "95" << "40";
     QTest::newRow("Enter") << CloseWay::Enter << "157" << "1";
     QTest::newRow("close box") << CloseWay::CloseBox << "0" << "12";
+    // clang-format on
 }
 
 void TestComplete::showsResultsAndStopsTheClock()
@@ -123,15 +125,9 @@ void TestComplete::showsResultsAndStopsTheClock()
         // Changes after the window opened are not followed.
         frm.lblTimer.setText(QStringLiteral("999"));
         switch (way) {
-        case CloseWay::Button:
-            QTest::mouseClick(window.cmdExit, Qt::LeftButton);
-            break;
-        case CloseWay::Enter:
-            QTest::keyClick(&window, Qt::Key_Return);
-            break;
-        case CloseWay::CloseBox:
-            window.close();
-            break;
+        case CloseWay::Button: QTest::mouseClick(window.cmdExit, Qt::LeftButton); break;
+        case CloseWay::Enter: QTest::keyClick(&window, Qt::Key_Return); break;
+        case CloseWay::CloseBox: window.close(); break;
         }
     });
 
@@ -215,12 +211,14 @@ void TestComplete::storedTransparency_data()
     QTest::addColumn<QString>("trans");
     QTest::addColumn<QString>("transValue");
     QTest::addColumn<int>("alpha"); // -1: opaque, not layered
+    // clang-format off
     QTest::newRow("on, 180") << "1" << "180" << 180;
     QTest::newRow("off") << "0" << "180" << -1;
     QTest::newRow("never stored") << QString() << QString() << -1;
     QTest::newRow("Trans unreadable") << "yes" << "180" << -1;
     QTest::newRow("TransValue unreadable") << "1" << "half" << -1;
     QTest::newRow("TransValue beyond 16 bits") << "1" << "99999" << -1;
+    // clang-format on
 }
 
 void TestComplete::storedTransparency()
@@ -269,7 +267,10 @@ void TestComplete::backgroundPicture()
     const QRect letters = spanOf(picture, qRgb(255, 255, 255), QRect(0, 0, 400, 94), 30);
     QVERIFY2(qAbs(letters.left() - 36) <= 4 && qAbs(letters.right() - 364) <= 4 && qAbs(letters.top() - 26) <= 4
                  && qAbs(letters.bottom() - 74) <= 4,
-             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(letters.x()).arg(letters.y()).arg(letters.width())
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(letters.x())
+                            .arg(letters.y())
+                            .arg(letters.width())
                             .arg(letters.height())));
     // Three grey captions, colons lined up near column 247, none beyond 364.
     const QList<QPair<int, int>> rows = {{133, 152}, {172, 192}, {211, 235}};
@@ -277,7 +278,10 @@ void TestComplete::backgroundPicture()
         const QRect caption = spanOf(picture, qRgb(0x66, 0x66, 0x66), QRect(0, top - 4, 400, bottom - top + 9), 60);
         QVERIFY2(!caption.isEmpty() && qAbs(caption.left() - 247) <= 4 && caption.right() <= 366
                      && qAbs(caption.top() - top) <= 5 && qAbs(caption.bottom() - bottom) <= 5,
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(caption.x()).arg(caption.y()).arg(caption.width())
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(caption.x())
+                                .arg(caption.y())
+                                .arg(caption.width())
                                 .arg(caption.height())));
     }
 

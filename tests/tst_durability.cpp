@@ -45,9 +45,8 @@ QString checkWriterFile(const QString &path)
     const QString foreign = plain.value(QStringLiteral("Other/x")).toString();
     plain.beginGroup(QStringLiteral("Settings"));
     auto text = [&plain](const char *key) { return plain.value(QString::fromLatin1(key)).toString(); };
-    if (foreign != QLatin1String("1")
-        || text("2.6") != QLatin1String("1") || text("LastImage") != QLatin1String("/keep/me.jpg")
-        || text("Play Sound") != QLatin1String("1"))
+    if (foreign != QLatin1String("1") || text("2.6") != QLatin1String("1")
+        || text("LastImage") != QLatin1String("/keep/me.jpg") || text("Play Sound") != QLatin1String("1"))
         return QStringLiteral("lost a key nobody wrote: ") + QString::fromUtf8(bytes);
     bool topOk = false, leftOk = false;
     const uint top = text("Top").toUInt(&topOk);
@@ -116,7 +115,8 @@ void TestDurability::killedWritersNeverLeaveAHalfFile()
     const QString path = dir.filePath(QStringLiteral("Tilvane/Tilvane.conf"));
     writeFile(path, Seeded);
 
-    const quint32 seed = quint32(envNumber("TILVANE_DURABILITY_SEED", int(QRandomGenerator::global()->bounded(1u << 30))));
+    const quint32 seed =
+        quint32(envNumber("TILVANE_DURABILITY_SEED", int(QRandomGenerator::global()->bounded(1u << 30))));
     qInfo("seed %u (TILVANE_DURABILITY_SEED reproduces the kill times)", seed);
     QRandomGenerator random(seed);
     for (int round = 0; round < kills; ++round) {
@@ -127,7 +127,10 @@ void TestDurability::killedWritersNeverLeaveAHalfFile()
                 QFile lock(path + QStringLiteral(".lock"));
                 lock.open(QIODevice::ReadOnly);
                 QFAIL(qPrintable(QStringLiteral("round %1, seed %2: writer %3 did not start; lock: %4")
-                                     .arg(round).arg(seed).arg(w).arg(QString::fromUtf8(lock.readAll().toPercentEncoding()))));
+                                     .arg(round)
+                                     .arg(seed)
+                                     .arg(w)
+                                     .arg(QString::fromUtf8(lock.readAll().toPercentEncoding()))));
             }
         }
         // Up to 40 ms of writing, then kills at moments apart.
@@ -141,8 +144,7 @@ void TestDurability::killedWritersNeverLeaveAHalfFile()
     // A kill between writing the new copy and renaming it leaves the copy
     // beside the file; harmless, but worth knowing how often.
     const QStringList copies = QDir(QFileInfo(path).path()).entryList({QStringLiteral("Tilvane.conf.??????")});
-    qInfo("%d kills survived, %lld temporary copies left beside the file", kills * writers,
-          qlonglong(copies.size()));
+    qInfo("%d kills survived, %lld temporary copies left beside the file", kills * writers, qlonglong(copies.size()));
 }
 
 void TestDurability::terminationRequestsStoreLastImage_data()
@@ -173,10 +175,12 @@ void TestDurability::terminationRequestsStoreLastImage()
     game.setProcessChannelMode(QProcess::ForwardedChannels);
     game.start(QStringLiteral(TILVANE_GAME), {});
     QVERIFY(game.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT([&path] {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Installed=1");
-    }(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("Installed=1");
+        }(),
+        30000);
 
 #ifdef Q_OS_UNIX
     ::kill(pid_t(game.processId()), signal);

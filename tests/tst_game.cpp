@@ -1,8 +1,8 @@
 // A game through the real main window: the shuffle, clicks on the tile
 // widgets, placement and locking, completion and the clock.
 #include "board/board_text.h"
-#include "board/twips.h"
 #include "board/random_source.h"
+#include "board/twips.h"
 #include "main_window/frm_main.h"
 #include "main_window/tile_widget.h"
 #include "settings/settings_store.h"
@@ -101,8 +101,8 @@ bool showsTexture(const FrmMain &frm)
     const QImage texture = frm.PicBG.convertToFormat(QImage::Format_RGB32);
     const QSize size = texture.size().boundedTo(frm.surface().size());
     return !size.isEmpty()
-        && frm.surface().copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32)
-               == texture.copy(QRect(QPoint(0, 0), size));
+           && frm.surface().copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32)
+                  == texture.copy(QRect(QPoint(0, 0), size));
 }
 
 } // namespace
@@ -211,8 +211,8 @@ void TestGame::fullGame()
         QVERIFY(!frm.board.tiles[i].border());
     for (int i = 0; i <= lastTile; ++i) {
         QVERIFY(frm.board.isHome(i));
-        QCOMPARE(frm.PicObjects[i]->pos(), QPoint(side * (i % n), frm.PicObjects[0]->height() * (i / n))
-                                               + frm.PicObjects[0]->pos());
+        QCOMPARE(frm.PicObjects[i]->pos(),
+                 QPoint(side * (i % n), frm.PicObjects[0]->height() * (i / n)) + frm.PicObjects[0]->pos());
         const QImage &surface = frm.board.tiles[i].surface();
         const QRect region(QPoint(surface.width() * (i % n), surface.height() * (i / n)), surface.size());
         QCOMPARE(surface, picture.copy(region).convertToFormat(surface.format()));
@@ -224,14 +224,15 @@ void TestGame::fullGame()
 void TestGame::clicks_data()
 {
     QTest::addColumn<QString>("level");
-    QTest::addColumn<QString>("shuffle");  // pairs swapped by the shuffle
+    QTest::addColumn<QString>("shuffle"); // pairs swapped by the shuffle
     QTest::addColumn<QString>("clicks");
-    QTest::addColumn<QString>("board");    // afterwards
-    QTest::addColumn<QString>("counter");  // txtClicks afterwards
-    QTest::addColumn<QString>("pending");  // TxtMain afterwards
-    QTest::addColumn<QString>("shown");    // moves the completion window showed, or empty
+    QTest::addColumn<QString>("board");   // afterwards
+    QTest::addColumn<QString>("counter"); // txtClicks afterwards
+    QTest::addColumn<QString>("pending"); // TxtMain afterwards
+    QTest::addColumn<QString>("shown");   // moves the completion window showed, or empty
 
     const QString easy = QStringLiteral("Easy");
+    // clang-format off
     QTest::newRow("same tile twice: tile 0 home, now locked")
         << easy << "1,2" << "0 0" << "0* 2 1 / 3 4 5 / 6 7 8" << "2" << "" << "";
     QTest::newRow("same tile twice away from home: nothing moves, move counted")
@@ -264,6 +265,7 @@ void TestGame::clicks_data()
         << "0 1* 2 3 4 / 5 6 7 8 9 / 10 11 12 13 14 / 15 16 17 18 19 / 20 21 22 23 24*" << "2" << "" << "1";
     QTest::newRow("a solved board can still be played with its unlocked tiles")
         << easy << "1,2" << "1 2 5 5" << "0 1* 2* / 3 4 5* / 6 7 8" << "3" << "" << "1 2";
+    // clang-format on
 }
 
 void TestGame::clicks()
@@ -320,6 +322,7 @@ void TestGame::shuffle_data()
         const std::deque<double> d = shuffleOf(p, lastTile);
         return QList<double>(d.begin(), d.end());
     };
+    // clang-format off
     QTest::newRow("Easy: swaps follow each other") << "Easy" << pairs("1,2 2,3", 8) << "0 3 1 / 2 4 5 / 6 7 8";
     QTest::newRow("Easy: a pair drawn twice undoes itself") << "Easy" << pairs("5,8 5,8 7,6", 8)
                                                             << "0 1 2 / 3 4 5 / 7 6 8";
@@ -330,6 +333,7 @@ void TestGame::shuffle_data()
     // the list then repeats its last draw.
     QTest::newRow("Hard: extreme draws") << "Hard" << QList<double>{0.0, std::nextafter(1.0, 0.0)}
                                          << "0 24 2 3 4 / 5 6 7 8 9 / 10 11 12 13 14 / 15 16 17 18 19 / 20 21 22 23 1";
+    // clang-format on
 }
 
 void TestGame::shuffle()
@@ -373,8 +377,12 @@ void TestGame::shuffle()
         const QRect marked = differingArea(surface, homeLook[i]);
         QVERIFY2(!marked.isEmpty(), qPrintable(QString::number(i)));
         QVERIFY2(marked.left() <= 3 && marked.right() < 12 && marked.top() >= surface.height() - 6,
-                 qPrintable(QStringLiteral("tile %1: %2,%3 %4x%5").arg(i).arg(marked.x()).arg(marked.y())
-                                .arg(marked.width()).arg(marked.height())));
+                 qPrintable(QStringLiteral("tile %1: %2,%3 %4x%5")
+                                .arg(i)
+                                .arg(marked.x())
+                                .arg(marked.y())
+                                .arg(marked.width())
+                                .arg(marked.height())));
     }
     // The board container has the built-in picture's size (in pixels, at
     // any density), centred on the recording platform's 1920 x 1080 screen.

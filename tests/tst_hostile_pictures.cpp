@@ -6,8 +6,8 @@
 #include "board/random_source.h"
 #include "main_window/frm_main.h"
 #include "settings/settings_store.h"
-#include "support/test_pictures.h"
 #include "support/test_files.h"
+#include "support/test_pictures.h"
 #include "support/test_support.h"
 
 #include <QImageReader>
@@ -25,8 +25,8 @@ namespace {
 
 // What the game makes of a file.
 enum Outcome {
-    Refused,   // the open command leaves the game and shows a message; start-up keeps the built-in picture
-    Opens,     // the picture replaces the board's
+    Refused, // the open command leaves the game and shows a message; start-up keeps the built-in picture
+    Opens,   // the picture replaces the board's
 };
 
 enum Special { RegularFile, Directory, Fifo, SymlinkLoop, Device };
@@ -276,12 +276,15 @@ void TestHostilePictures::bothEntries_data()
         QTest::addRow("zero bytes .%s", qPrintable(extension))
             << QStringLiteral("empty.") + extension << QByteArray() << int(RegularFile) << int(Refused);
         for (int size : {1, 64, 65536}) {
+            // clang-format off
             QTest::addRow("%d random bytes .%s", size, qPrintable(extension))
                 << QStringLiteral("random.") + extension << RandomBytes(size, seed++) << int(RegularFile)
                 << int(Refused);
+            // clang-format on
         }
     }
     // What follows a JPEG's end is not part of it (phones append a video).
+    // clang-format off
     QTest::newRow("jpg with data after its end") << QStringLiteral("motion.jpg")
                                                  << validPicture(QStringLiteral("jpg")) + RandomBytes(100000, 99)
                                                  << int(RegularFile) << int(Opens);
@@ -304,6 +307,7 @@ void TestHostilePictures::bothEntries_data()
                                           << int(RegularFile) << int(Opens);
     QTest::newRow("ico with 65535 huge entries") << QStringLiteral("huge.ico") << icoWithEntries(65535, true)
                                                  << int(RegularFile) << int(Refused);
+    // clang-format on
 }
 
 void TestHostilePictures::bothEntries()
@@ -318,9 +322,7 @@ void TestHostilePictures::bothEntries()
     TestEnvironment env;
     QString path;
     switch (special) {
-    case RegularFile:
-        path = env.file(name, bytes);
-        break;
+    case RegularFile: path = env.file(name, bytes); break;
     case Directory:
         path = env.dir() + QLatin1Char('/') + name;
         QVERIFY(QDir().mkpath(path));
@@ -339,9 +341,7 @@ void TestHostilePictures::bothEntries()
         QVERIFY(QFile::link(path, other));
         break;
     }
-    case Device:
-        path = name;
-        break;
+    case Device: path = name; break;
     }
 
     // The open command, in the middle of a game.
@@ -408,8 +408,8 @@ void TestHostilePictures::bothEntries()
 
 void TestHostilePictures::cleanupTestCase()
 {
-    qInfo("%d hostile pictures tried through both entries, %d of them opened; peak resident memory %lld MiB",
-          tried_, opened_, peakResidentKiB() / 1024);
+    qInfo("%d hostile pictures tried through both entries, %d of them opened; peak resident memory %lld MiB", tried_,
+          opened_, peakResidentKiB() / 1024);
 }
 
 QTEST_MAIN(TestHostilePictures)

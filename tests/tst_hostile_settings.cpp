@@ -92,8 +92,7 @@ bool isGameValue(const QString &key, const QString &text, const QString &picture
     const int number = text.toInt(&ok);
     if (key == QLatin1String("Installed") || key == QLatin1String("Play Sound") || key == QLatin1String("2.6"))
         return text == QLatin1String("1");
-    if (key == QLatin1String("Trans") || key == QLatin1String("PuzzleBorder")
-        || key == QLatin1String("OpenLastImage"))
+    if (key == QLatin1String("Trans") || key == QLatin1String("PuzzleBorder") || key == QLatin1String("OpenLastImage"))
         return text == QLatin1String("0") || text == QLatin1String("1");
     if (key == QLatin1String("TransValue"))
         return ok && number >= 10 && number <= 255 && text == QString::number(number);
@@ -198,7 +197,8 @@ void TestHostileSettings::everyKey()
     ++valuesTried_;
     TestEnvironment env;
     RecordingPlatform &p = env.platform();
-    const QString picture = env.file(QStringLiteral("garden.bmp"), EncodedPicture("BMP", QSize(300, 240), qRgb(40, 160, 90)));
+    const QString picture =
+        env.file(QStringLiteral("garden.bmp"), EncodedPicture("BMP", QSize(300, 240), qRgb(40, 160, 90)));
     env.writeSettingsFile(settingsFile(picture, key, hostile.bytes));
     const QHash<QString, QString> before = ReadAllSettings();
 
@@ -209,9 +209,9 @@ void TestHostileSettings::everyKey()
     // "Installed" does not read "1".
     const bool transIsNumber = installedSpoilt || key != QLatin1String("Trans") || hostile.isNumber;
     const bool transOn = key == QLatin1String("Trans") ? false : !installedSpoilt; // no hostile number is 1
-    const std::optional<int> alpha = installedSpoilt ? 255
-        : key == QLatin1String("TransValue")         ? hostile.int16
-                                                     : GoodTransValue;
+    const std::optional<int> alpha = installedSpoilt                      ? 255
+                                     : key == QLatin1String("TransValue") ? hostile.int16
+                                                                          : GoodTransValue;
     const bool alphaInRange = alpha && *alpha >= 0 && *alpha <= 255;
 
     FrmMain frm;
@@ -333,11 +333,14 @@ void TestHostileSettings::damagedFiles_data()
         QTest::addRow("binary garbage %u", seed) << garbage;
         QTest::addRow("binary garbage %u inside the section", seed) << QByteArray("[Settings]\n") + garbage;
     }
+    // clang-format off
     QTest::newRow("lines without =")
         << QByteArray("[Settings]\nInstalled\nTrans 1\nLevel Hard\n=\n==\n=1\nTop\n\n[\n]\nLeft:3000\n");
     QTest::newRow("lines without = between good ones")
         << QByteArray("[Settings]\nInstalled=1\nTrans\nTransValue=120\nLevel\nLevel=Normal\nTop 5\nLeft=750\n");
-    static const char withNuls[] = "[Settings]\nTrans=1\0\0\0\nTransValue=1\0" "20\nLevel=Ha\0rd\n";
+    // clang-format on
+    static const char withNuls[] = "[Settings]\nTrans=1\0\0\0\nTransValue=1\0"
+                                   "20\nLevel=Ha\0rd\n";
     QTest::newRow("NUL bytes") << QByteArray(withNuls, sizeof withNuls - 1);
 }
 
@@ -350,7 +353,8 @@ void TestHostileSettings::damagedFiles()
     const QHash<QString, QString> before = ReadAllSettings();
     FrmMain frm;
     frm.startUp();
-    QVERIFY(QStringList({QStringLiteral("8"), QStringLiteral("15"), QStringLiteral("24")}).contains(frm.TxtLevel.text()));
+    QVERIFY(
+        QStringList({QStringLiteral("8"), QStringLiteral("15"), QStringLiteral("24")}).contains(frm.TxtLevel.text()));
     QCOMPARE(BoardText(frm.board).count(u'?'), 0);
     playThroughEveryWindow(env, frm);
 
@@ -370,8 +374,8 @@ void TestHostileSettings::damagedFiles()
 
 void TestHostileSettings::cleanupTestCase()
 {
-    qInfo("%d hostile setting values tried (%lld keys x %lld values), %d damaged settings files",
-          valuesTried_, qlonglong(AllSettingKeys.size()), qlonglong(hostileValues().size()), filesTried_);
+    qInfo("%d hostile setting values tried (%lld keys x %lld values), %d damaged settings files", valuesTried_,
+          qlonglong(AllSettingKeys.size()), qlonglong(hostileValues().size()), filesTried_);
 }
 
 QTEST_MAIN(TestHostileSettings)

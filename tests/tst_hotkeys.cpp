@@ -290,8 +290,7 @@ void TestHotKeys::trackerKeepsTwoBitsPerKey()
 namespace {
 
 // A key event as the window system sends it: X key code and key symbol.
-void sendKey(QWindow *w, QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, quint32 code,
-             quint32 symbol)
+void sendKey(QWindow *w, QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, quint32 code, quint32 symbol)
 {
     QKeyEvent event(type, qtKey, modifiers, code, symbol, 0);
     QCoreApplication::sendEvent(w, &event);

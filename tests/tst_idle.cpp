@@ -53,8 +53,7 @@ void TestIdle::clockTurnsWhileThePollSleeps()
         QTRY_VERIFY_WITH_TIMEOUT(frm.lblTime->text() != shown, 3000);
         const QString now = KnownClockText(QTime::currentTime());
         const QString before = KnownClockText(QTime::currentTime().addSecs(-1));
-        QVERIFY2(frm.lblTime->text() == now || frm.lblTime->text() == before,
-                 qPrintable(frm.lblTime->text()));
+        QVERIFY2(frm.lblTime->text() == now || frm.lblTime->text() == before, qPrintable(frm.lblTime->text()));
     }
     QVERIFY(!frm.TimerHotKey.isActive());
 }

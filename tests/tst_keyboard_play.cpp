@@ -144,9 +144,8 @@ void TestKeyboardPlay::frameMovesWithinTheBoardAndHidesAtShuffle()
         int cell;
     } steps[] = {
         {Qt::Key_Right, 0}, // the first arrow shows the frame on the first cell
-        {Qt::Key_Left, 0},  {Qt::Key_Up, 0},    {Qt::Key_Right, 1}, {Qt::Key_Right, 2},
-        {Qt::Key_Right, 2}, {Qt::Key_Down, 5},  {Qt::Key_Down, 8},  {Qt::Key_Down, 8},
-        {Qt::Key_Left, 7},
+        {Qt::Key_Left, 0},  {Qt::Key_Up, 0},   {Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Right, 2},
+        {Qt::Key_Down, 5},  {Qt::Key_Down, 8}, {Qt::Key_Down, 8},  {Qt::Key_Left, 7},
     };
     for (const auto &step : steps) {
         QTest::keyClick(&frm, step.key);

@@ -34,7 +34,6 @@
 #include <QThread>
 #include <QtTest>
 
-
 #include <memory>
 
 namespace {
@@ -104,7 +103,8 @@ public:
     QString run()
     {
         startGame();
-        QMetaObject::invokeMethod(this, [this] { step(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { step(); }, Qt::QueuedConnection);
         loop_.exec();
         if (game_)
             game_.reset();
@@ -141,8 +141,8 @@ private:
         const QByteArray jpeg = bytes(QSize(300, 200), qRgb(1, 2, 3), "JPG");
         bad_ << env_.file(QStringLiteral("pictures/notes.jpg"), "not a picture\n")
              << env_.file(QStringLiteral("pictures/cut.jpg"), jpeg.left(40))
-             << env_.file(QStringLiteral("pictures/empty.bmp"))
-             << env_.dir() + QStringLiteral("/pictures/missing.gif") << QStringLiteral("/dev/zero");
+             << env_.file(QStringLiteral("pictures/empty.bmp")) << env_.dir() + QStringLiteral("/pictures/missing.gif")
+             << QStringLiteral("/dev/zero");
         const QString folder = env_.dir() + QStringLiteral("/pictures/folder.jpg");
         QDir().mkpath(folder);
         bad_ << folder;
@@ -186,14 +186,16 @@ private:
         const bool nested = QThread::currentThread()->loopLevel() > baseLoopLevel_;
         if (trace_)
             qInfo("step: level %d, modal %s", QThread::currentThread()->loopLevel(),
-                  QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none");
+                  QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className()
+                                                    : "none");
         if (!failure_.isEmpty() || run_ >= total_) {
             // A command the last key press handed on may still open a
             // window: stop only after a few rounds with nothing open.
             if (unwind(nested)) {
                 quietRounds_ = 0;
             } else if (++quietRounds_ < 3) {
-                QMetaObject::invokeMethod(this, [this] { step(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { step(); }, Qt::QueuedConnection);
             } else {
                 loop_.quit();
             }
@@ -207,10 +209,12 @@ private:
             game_.reset();
             ++restarts_;
             startGame();
-            QMetaObject::invokeMethod(this, [this] { step(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { step(); }, Qt::QueuedConnection);
             return;
         }
-        QMetaObject::invokeMethod(this, [this] { step(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { step(); }, Qt::QueuedConnection);
         // A player's input comes after the work the program has posted to
         // itself: a window closed by the last event is gone by now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -232,7 +236,8 @@ private:
         }
         if (!nested && !QApplication::activeModalWidget())
             return false;
-        QMetaObject::invokeMethod(this, [this] { step(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { step(); }, Qt::QueuedConnection);
         return true;
     }
 
@@ -374,8 +379,8 @@ private:
             p().dialogAnswers.enqueue(bad_[pick(int(bad_.size()))]);
             ++pictures_;
         } // else: cancelled
-        note(QStringLiteral("dialog answers %1").arg(p().dialogAnswers.isEmpty() ? QStringLiteral("cancel")
-                                                                                 : *p().dialogAnswers.head()));
+        note(QStringLiteral("dialog answers %1")
+                 .arg(p().dialogAnswers.isEmpty() ? QStringLiteral("cancel") : *p().dialogAnswers.head()));
     }
 
     void toolbar(FrmMain &frm)
@@ -488,9 +493,7 @@ private:
             note(QStringLiteral("completion Enter"));
             QTest::keyClick(&complete, Qt::Key_Return);
             break;
-        default:
-            note(QStringLiteral("completion close box"));
-            complete.close();
+        default: note(QStringLiteral("completion close box")); complete.close();
         }
     }
 

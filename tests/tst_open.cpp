@@ -5,14 +5,13 @@
 #include "main_window/frm_main.h"
 #include "main_window/mod_main.h"
 #include "main_window/picture_file.h"
-#include "support/test_pictures.h"
 #include "support/test_files.h"
+#include "support/test_pictures.h"
 #include "support/test_support.h"
 #include "windows/frm_priview.h"
 
 #include <QtEndian>
 #include <QtTest>
-
 
 namespace {
 
@@ -191,7 +190,8 @@ void TestOpen::cancelLeavesTheGameButRecentresAndRepaints()
     QCOMPARE(call.title, QStringLiteral("Open File"));
     QCOMPARE(call.directory, env.dir());
     // The first filter is the dialog's default.
-    QCOMPARE(call.filter.split(QStringLiteral(";;")).constFirst(), QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif)"));
+    QCOMPARE(call.filter.split(QStringLiteral(";;")).constFirst(),
+             QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif)"));
 
     QCOMPARE(BoardText(frm.board), board);
     QVERIFY(frm.Timer1.isActive());
@@ -269,6 +269,7 @@ void TestOpen::pictureSizeAndPlace_data()
     QTest::addColumn<QSize>("board");
     QTest::addColumn<QRectF>("container");
     // The window is 1080 pixels high: a taller picture is scaled to it.
+    // clang-format off
     QTest::newRow("tall") << QSize(500, 2000) << QSize(270, 1080) << QRectF(12375, 0, 4050, 16200);
     QTest::newRow("exactly the window's height") << QSize(300, 1080) << QSize(300, 1080) << QRectF(12150, 0, 4500, 16200);
     // The screen is 1920 pixels wide: a wider picture is scaled to its
@@ -276,6 +277,7 @@ void TestOpen::pictureSizeAndPlace_data()
     QTest::newRow("exactly the screen's width") << QSize(1920, 400) << QSize(1920, 400) << QRectF(0, 5100, 28800, 6000);
     QTest::newRow("one pixel wider") << QSize(1921, 1000) << QSize(1920, 999) << QRectF(0, 607, 28800, 14985);
     QTest::newRow("4000 x 600") << QSize(4000, 600) << QSize(1920, 288) << QRectF(0, 5940, 28800, 4320);
+    // clang-format on
 }
 
 void TestOpen::pictureSizeAndPlace()
@@ -300,6 +302,7 @@ void TestOpen::picturesThatOpen_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
+    // clang-format off
     QTest::newRow("jpeg") << "a.jpeg" << EncodedPicture("JPG");
     QTest::newRow("icon") << "a.ico" << EncodedPicture("ICO", QSize(64, 48));
     // The content decides, not the name.
@@ -309,6 +312,7 @@ void TestOpen::picturesThatOpen_data()
     // Longer than the 254 characters an old fixed buffer held.
     QTest::newRow("path over 254 characters") << QString(QStringLiteral("d/").repeated(60) + QString(140, QLatin1Char('n')) + QStringLiteral(".bmp"))
                                               << EncodedPicture("BMP");
+    // clang-format on
 }
 
 void TestOpen::picturesThatOpen()
@@ -436,6 +440,7 @@ void TestOpen::picturesAsAViewerShowsThem_data()
     QTest::addColumn<QPoint>("second");
     QTest::addColumn<QRgb>("secondColour");
     const QSize bmp(61, 40); // odd width: rows are padded
+    // clang-format off
     QTest::newRow("top-down 24-bit bmp") << "td24.bmp" << topDownBmp(redOverBlue(bmp), 24) << bmp << QPoint(30, 2)
                                          << Red << QPoint(30, 37) << Blue;
     QTest::newRow("top-down 32-bit bmp") << "td32.bmp" << topDownBmp(redOverBlue(bmp), 32) << bmp << QPoint(30, 2)
@@ -447,6 +452,7 @@ void TestOpen::picturesAsAViewerShowsThem_data()
                                      << QPoint(5, 5) << Red << QPoint(35, 25) << Back;
     QTest::newRow("transparent icon") << "t.ico" << halfTransparentIcon(QSize(48, 48)) << QSize(48, 48)
                                       << QPoint(5, 5) << Red << QPoint(40, 40) << Back;
+    // clang-format on
 }
 
 void TestOpen::picturesAsAViewerShowsThem()

@@ -116,8 +116,10 @@ void TestPictureFormats::formats_data()
     };
     for (const char *how : {"open", "drop", "paste"})
         for (const auto &f : files)
+            // clang-format off
             QTest::addRow("%s by %s", f.label, how) << QString::fromLatin1(how) << QString::fromLatin1(f.name)
                                                     << f.contents << f.opens;
+    // clang-format on
 }
 
 void TestPictureFormats::formats()

@@ -8,7 +8,6 @@
 
 #include <QtTest>
 
-
 namespace {
 
 QImage filled(QSize size, QRgb colour = qRgb(30, 160, 90))
@@ -174,10 +173,12 @@ void TestPreview::storedPlace_data()
     QTest::addColumn<QString>("top");
     QTest::addColumn<QString>("left");
     QTest::addColumn<QPoint>("expected"); // (-1, -1): where the window system put it
+    // clang-format off
     QTest::newRow("on the screen") << "3000" << "4500" << QPoint(300, 200);
     QTest::newRow("off the screen, not clamped") << "99990" << "60000" << QPoint(4000, 6666);
     QTest::newRow("fractional") << "150.4" << "1.25e3" << QPoint(83, 10);
     QTest::newRow("nothing stored") << "" << "" << QPoint(-1, -1);
+    // clang-format on
 }
 
 void TestPreview::storedPlace()
@@ -344,13 +345,15 @@ void TestPreview::opacity_data()
 {
     QTest::addColumn<QString>("trans");
     QTest::addColumn<QString>("transValue");
-    QTest::addColumn<int>("atLoad");   // -1: not layered
+    QTest::addColumn<int>("atLoad"); // -1: not layered
     QTest::addColumn<int>("whenShown");
+    // clang-format off
     QTest::newRow("on, 120") << "1" << "120" << 230 << 120;
     QTest::newRow("off") << "0" << "120" << -1 << -1;
     // An unreadable switch counts as on.
     QTest::newRow("switch not a number") << "yes" << "120" << 230 << 120;
     QTest::newRow("value not a number") << "1" << "dim" << 230 << 230;
+    // clang-format on
 }
 
 void TestPreview::opacity()

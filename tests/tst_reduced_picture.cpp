@@ -155,8 +155,8 @@ void TestReducedPicture::laterWindowHeightsGetTheirOwnFit()
     };
     const Step steps[] = {
         {600, true, QSize(150, 600)},
-        {1500, true, QSize(375, 1500)},   // read again, not blown up from a smaller copy
-        {2400, false, QSize(500, 2000)},  // not taller: its full size
+        {1500, true, QSize(375, 1500)},  // read again, not blown up from a smaller copy
+        {2400, false, QSize(500, 2000)}, // not taller: its full size
         {1080, false, QSize(270, 1080)},
     };
     for (const Step &step : steps) {
@@ -165,7 +165,7 @@ void TestReducedPicture::laterWindowHeightsGetTheirOwnFit()
             frm.imgRandom_Click();
         else
             frm.TxtLevel.setText(frm.TxtLevel.text() == QLatin1String("8") ? QStringLiteral("15")
-                                                                          : QStringLiteral("8"));
+                                                                           : QStringLiteral("8"));
         const QImage expected = fullSizeBoard(path, frm.scaleHeightTwips());
         QCOMPARE(frm.board.picMainSurface().size(), step.board);
         QCOMPARE(expected.size(), step.board);
@@ -173,7 +173,8 @@ void TestReducedPicture::laterWindowHeightsGetTheirOwnFit()
         // more pixels kept than the board shows.
         QCOMPARE(frm.Pic1.size(), step.board);
         const double difference = meanDifference(frm.board.picMainSurface(), expected);
-        QVERIFY2(difference < MaxDifference, qPrintable(QStringLiteral("window %1: %2").arg(step.windowHeight).arg(difference)));
+        QVERIFY2(difference < MaxDifference,
+                 qPrintable(QStringLiteral("window %1: %2").arg(step.windowHeight).arg(difference)));
     }
 }
 
@@ -202,7 +203,8 @@ void TestReducedPicture::fileGoneOrReplacedKeepsThePicture()
     frm.imgRandom_Click();
     // Fitted from the picture in play: its proportions, the new height.
     QCOMPARE(frm.board.picMainSurface().size(), QSize(135, 540));
-    const double difference = meanDifference(frm.board.picMainSurface(), shown.scaled(135, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const double difference = meanDifference(frm.board.picMainSurface(),
+                                             shown.scaled(135, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     QVERIFY2(difference < MaxDifference, qPrintable(QString::number(difference)));
     QCOMPARE(frm.lblImgPath.text(), path);
 }

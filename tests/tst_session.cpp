@@ -17,12 +17,14 @@ void TestSession::prefersX11UnderWayland_data()
     QTest::addColumn<QByteArray>("display");
     QTest::addColumn<QByteArray>("chosenBefore");
     QTest::addColumn<QByteArray>("expected");
+    // clang-format off
     QTest::newRow("wayland with a remote X display") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray("otherhost:0") << QByteArray() << QByteArray("xcb");
     QTest::newRow("wayland socket only") << QByteArray() << QByteArray("wayland-0") << QByteArray("otherhost:0") << QByteArray() << QByteArray("xcb");
     QTest::newRow("wayland, local X socket missing") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":4242") << QByteArray() << QByteArray();
     QTest::newRow("wayland, no X at all") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("X11 session") << QByteArray("x11") << QByteArray() << QByteArray("otherhost:0") << QByteArray() << QByteArray();
     QTest::newRow("the player's choice wins") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray("otherhost:0") << QByteArray("wayland") << QByteArray("wayland");
+    // clang-format on
 }
 
 void TestSession::prefersX11UnderWayland()
@@ -38,7 +40,8 @@ void TestSession::prefersX11UnderWayland()
         else
             qputenv(name, value);
     };
-    const QByteArray saved[] = {qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"), qgetenv("QT_QPA_PLATFORM")};
+    const QByteArray saved[] = {qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"),
+                                qgetenv("QT_QPA_PLATFORM")};
     set("XDG_SESSION_TYPE", sessionType);
     set("WAYLAND_DISPLAY", waylandDisplay);
     set("DISPLAY", display);

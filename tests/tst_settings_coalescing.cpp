@@ -7,7 +7,6 @@
 
 #include <QtTest>
 
-
 namespace {
 
 QString onDisk(const TestEnvironment &env, const QString &key)
@@ -67,9 +66,8 @@ void TestSettingsCoalescing::aDragDoesNotRewriteTheFileAtEveryMove()
 void TestSettingsCoalescing::flushWritesEverythingPendingNow()
 {
     TestEnvironment env;
-    const QStringList keys = {QStringLiteral("Installed"), QStringLiteral("Trans"),
-                              QStringLiteral("TransValue"), QStringLiteral("PuzzleBorder"),
-                              QStringLiteral("Level")};
+    const QStringList keys = {QStringLiteral("Installed"), QStringLiteral("Trans"), QStringLiteral("TransValue"),
+                              QStringLiteral("PuzzleBorder"), QStringLiteral("Level")};
     for (const QString &key : keys)
         WriteSetting(key, key + QStringLiteral("-value"));
     FlushSettings();

@@ -87,7 +87,9 @@ void TestSettingsStore::textsRoundTrip_data()
         {"serialized look", QStringLiteral("@Variant(\\0\\0\\0\\x7f)")},
         {"double at", QStringLiteral("@@")},
         {"line breaks", QStringLiteral("a\nb\r\nc\td")},
-        {"control then hex digit", QStringLiteral("\x01" "a\x1f" "F")},
+        {"control then hex digit", QStringLiteral("\x01"
+                                                  "a\x1f"
+                                                  "F")},
         {"Persian", QStringLiteral("/تصاویر/گربه.jpg")},
         {"outside the basic plane", QStringLiteral("/tmp/\U0001F600.png")},
         {"a megabyte", Megabyte},
@@ -163,6 +165,7 @@ void TestSettingsStore::damagedFiles_data()
             expected << QStringLiteral("Installed=1");
         QTest::addRow("truncated at %d", cut) << good.left(cut) << expected;
     }
+    // clang-format off
     QTest::newRow("binary garbage") << RandomBytes(8192, 1) << QStringList();
     QTest::newRow("garbage then settings")
         << RandomBytes(2048, 2).replace('\n', ' ').replace('[', ' ') + "\n" + good
@@ -367,3 +370,5 @@ void TestSettingsStore::startUpSurvivesHostileValuesInEveryKey()
 
 QTEST_MAIN(TestSettingsStore)
 #include "tst_settings_store.moc"
+
+// clang-format on

@@ -108,6 +108,7 @@ void TestSettingsWindow::load_data()
     QTest::addColumn<QString>("level");
 
     const auto with = [](Settings extra) { return FirstRunDefaults + extra; };
+    // clang-format off
     QTest::newRow("first opening after a first start") << FirstRunDefaults << false << 255 << "255" << -1
                                                         << false << false << "Easy";
     QTest::newRow("transparent at 120, boxes on, Normal")
@@ -129,6 +130,7 @@ void TestSettingsWindow::load_data()
         << with({{"Trans", "1"}, {"TransValue", "dim"}}) << true << 10 << "dim" << -1 << false << false << "Easy";
     QTest::newRow("TransValue above the slider") << with({{"TransValue", "300"}}) << false << 255 << "300" << -1
                                                  << false << false << "Easy";
+    // clang-format on
 }
 
 void TestSettingsWindow::load()
@@ -166,12 +168,14 @@ void TestSettingsWindow::save_data()
     QTest::addColumn<QStringList>("levelTexts"); // TxtLevel's changes during the save
     QTest::addColumn<int>("gridSide");
 
+    // clang-format off
     QTest::newRow("Normal at Normal passes through 8") << "Normal" << "Normal" << QStringList{"8", "15"} << 4;
     QTest::newRow("Easy to Normal") << "Easy" << "Normal" << QStringList{"15"} << 4;
     QTest::newRow("Normal to Hard") << "Normal" << "Hard" << QStringList{"24"} << 5;
     QTest::newRow("Hard to Easy") << "Hard" << "Easy" << QStringList{"8"} << 3;
     QTest::newRow("Easy at Easy") << "Easy" << "Easy" << QStringList{} << 3;
     QTest::newRow("Hard at Hard") << "Hard" << "Hard" << QStringList{} << 5;
+    // clang-format on
 }
 
 void TestSettingsWindow::save()

@@ -4,8 +4,8 @@
 #include "main_window/frm_main.h"
 #include "main_window/tile_widget.h"
 #include "settings/settings_store.h"
-#include "support/test_pictures.h"
 #include "support/test_files.h"
+#include "support/test_pictures.h"
 #include "support/test_support.h"
 #include "ui/background.h"
 #include "ui/fonts.h"
@@ -19,7 +19,7 @@
 namespace {
 
 const QStringList FirstRunKeys = {
-    QStringLiteral("2.6=1"), QStringLiteral("Installed=1"), QStringLiteral("Play Sound=1"),
+    QStringLiteral("2.6=1"),   QStringLiteral("Installed=1"),    QStringLiteral("Play Sound=1"),
     QStringLiteral("Trans=0"), QStringLiteral("TransValue=255"),
 };
 
@@ -67,7 +67,10 @@ void TestStartup::firstStart()
 void TestStartup::laterStartsWriteAndOpenNothing()
 {
     TestEnvironment env;
-    { FrmMain first; first.startUp(); }
+    {
+        FrmMain first;
+        first.startUp();
+    }
     const QStringList before = env.storedSettings();
     env.platform().openedUrls.clear();
     FrmMain second;
@@ -83,8 +86,8 @@ void TestStartup::newVersionOpensPageWithoutDefaults()
     FrmMain frm;
     frm.startUp();
     QCOMPARE(env.platform().openedUrls.size(), 1);
-    QCOMPARE(env.storedSettings(), (QStringList{QStringLiteral("1.0=1"), QStringLiteral("2.6=1"),
-                                                QStringLiteral("Installed=1")}));
+    QCOMPARE(env.storedSettings(),
+             (QStringList{QStringLiteral("1.0=1"), QStringLiteral("2.6=1"), QStringLiteral("Installed=1")}));
 }
 
 void TestStartup::levelFromSettings_data()
@@ -105,7 +108,8 @@ void TestStartup::levelFromSettings()
     QFETCH(QString, txtLevel);
     QFETCH(int, visibleTiles);
     TestEnvironment env;
-    env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\n" + (level.isNull() ? QByteArray() : "Level=" + level + "\n"));
+    env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\n"
+                          + (level.isNull() ? QByteArray() : "Level=" + level + "\n"));
     FrmMain frm;
     frm.startUp();
     QCOMPARE(frm.TxtLevel.text(), txtLevel);
@@ -174,7 +178,8 @@ void TestStartup::failedReopening()
         path = env.file(QStringLiteral("fine.bmp"), EncodedPicture("BMP"));
         openLast = kind == QLatin1String("true") ? "true" : "0";
     }
-    env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\nOpenLastImage=" + openLast + "\nLastImage=" + path.toUtf8() + "\n");
+    env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\nOpenLastImage=" + openLast + "\nLastImage=" + path.toUtf8()
+                          + "\n");
     FrmMain frm;
     frm.startUp();
     QVERIFY(frm.lblImgPath.text().isEmpty());
@@ -236,7 +241,8 @@ void TestStartup::shippedFontCoversPersianAndLatin()
 {
     const QStringList shipped = ShippedFontFamilies();
     QVERIFY2(shipped.size() >= 2, qPrintable(shipped.join(u',')));
-    const QString persian = QStringLiteral("\u0633\u0637\u062D \u0645\u0628\u062A\u062F\u06CC \u06A9\u0627\u0631\u0627\u0646\u0647");
+    const QString persian =
+        QStringLiteral("\u0633\u0637\u062D \u0645\u0628\u062A\u062F\u06CC \u06A9\u0627\u0631\u0627\u0646\u0647");
     for (bool bold : {false, true}) {
         const QFont font = TahomaFont(9, bold);
         QVERIFY2(shipped.contains(QFontInfo(font).family()), qPrintable(QFontInfo(font).family()));
@@ -250,9 +256,9 @@ void TestStartup::shippedFontCoversPersianAndLatin()
             QFont f(font);
             f.setFamilies({family});
             const QRawFont raw = QRawFont::fromFont(f, QFontDatabase::Arabic);
-            if (raw.isValid() && raw.familyName() == family && std::all_of(persian.begin(), persian.end(), [&](QChar c) {
-                    return c.isSpace() || raw.supportsCharacter(c);
-                }))
+            if (raw.isValid() && raw.familyName() == family
+                && std::all_of(persian.begin(), persian.end(),
+                               [&](QChar c) { return c.isSpace() || raw.supportsCharacter(c); }))
                 covered = true;
         }
         QVERIFY(covered);

@@ -78,9 +78,12 @@ void TestToolbar::eachIconHasItsButton()
     TestEnvironment env;
     FrmMain frm;
     const QHash<QString, HitArea *> buttons = {
-        {QStringLiteral("imgOpen"), frm.imgOpen}, {QStringLiteral("imgRandom"), frm.imgRandom},
-        {QStringLiteral("ImgThumbToolBar"), frm.ImgThumbToolBar}, {QStringLiteral("ImgSetting"), frm.ImgSetting},
-        {QStringLiteral("imgAbout"), frm.imgAbout}, {QStringLiteral("imgClose"), frm.imgClose},
+        {QStringLiteral("imgOpen"), frm.imgOpen},
+        {QStringLiteral("imgRandom"), frm.imgRandom},
+        {QStringLiteral("ImgThumbToolBar"), frm.ImgThumbToolBar},
+        {QStringLiteral("ImgSetting"), frm.ImgSetting},
+        {QStringLiteral("imgAbout"), frm.imgAbout},
+        {QStringLiteral("imgClose"), frm.imgClose},
     };
     QWidget *hit = frm.PicToolBar->childAt(iconCentre, 20);
     QCOMPARE(hit, buttons.value(button));
@@ -217,7 +220,7 @@ void TestToolbar::previewToggle()
 
     frm.ImgThumbToolBar_Click();
     QVERIFY(shown());
-    frm.Priview()->close();           // its close box
+    frm.Priview()->close(); // its close box
     QTRY_VERIFY(!frm.isPriviewLoaded());
     QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("0"));
     frm.ImgThumbToolBar_Click();

@@ -48,9 +48,8 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 bool makeReadOnly(const QString &path)
 {
     if (::geteuid() != 0)
-        return QFile::setPermissions(path, QFileInfo(path).isDir()
-                                               ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                               : QFileDevice::ReadOwner);
+        return QFile::setPermissions(path, QFileInfo(path).isDir() ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                                   : QFileDevice::ReadOwner);
     return QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
 }
 
@@ -59,8 +58,7 @@ void undoReadOnly(const QString &path)
     if (::geteuid() == 0)
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
     else
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                        | QFileDevice::ExeOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
@@ -78,6 +76,7 @@ void TestUnwritableSettings::startPlayAndExit_data()
 {
     QTest::addColumn<State>("state");
     QTest::addColumn<QString>("reason");
+    // clang-format off
     QTest::newRow("pipe in the file's place") << State::PipeAsFile << QStringLiteral("pipe");
     QTest::newRow("folder in the file's place") << State::FolderAsFile << QStringLiteral("folder stands");
     QTest::newRow("folder in the lock's place") << State::FolderAsLock << QStringLiteral("lock file");
@@ -87,6 +86,7 @@ void TestUnwritableSettings::startPlayAndExit_data()
     QTest::newRow("read-only folder") << State::ReadOnlyFolder << QString();
     QTest::newRow("no room left for the file") << State::NoRoomLeft << QStringLiteral("only part");
     QTest::newRow("symbolic link, written through") << State::LinkedFile << QString();
+    // clang-format on
 }
 
 void TestUnwritableSettings::startPlayAndExit()
@@ -103,9 +103,7 @@ void TestUnwritableSettings::startPlayAndExit()
     case State::FolderAsFile: QVERIFY(QDir().mkpath(file)); break;
     case State::FolderAsLock: QVERIFY(QDir().mkpath(file + QStringLiteral(".lock"))); break;
     case State::PipeAsLock: QVERIFY(makePipe(file + QStringLiteral(".lock"))); break;
-    case State::FileAsFolder:
-        QVERIFY(writeFile(folder, "not a folder"));
-        break;
+    case State::FileAsFolder: QVERIFY(writeFile(folder, "not a folder")); break;
     case State::ReadOnlyFile:
         QVERIFY(writeFile(file, "[Settings]\nLevel=Hard\n"));
         readOnly = file;
@@ -119,12 +117,11 @@ void TestUnwritableSettings::startPlayAndExit()
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::link(target, file));
         break;
-    case State::NoRoomLeft:
-        break;
+    case State::NoRoomLeft: break;
     }
     // A file size limit fails the writes as a full disk does, for root too.
     const QByteArray bigFile = "[Settings]\nLastImage=" + QByteArray(300, 'x') + "\n";
-    rlimit sizeLimit {};
+    rlimit sizeLimit{};
     ::getrlimit(RLIMIT_FSIZE, &sizeLimit);
     if (state == State::NoRoomLeft) {
         // Room for the lock file, not for the settings.

@@ -110,25 +110,37 @@ void TestWindowEffects::storedTransparency_data()
     QTest::addColumn<QString>("transValue"); // null: key absent
     QTest::addColumn<int>("fixedAlpha");     // -1: "TransValue" is used
     QTest::addColumn<bool>("on");
-    QTest::addColumn<int>("shownAlpha");     // -1: not translucent
+    QTest::addColumn<int>("shownAlpha"); // -1: not translucent
 
     const QString absent;
     for (bool skip : {false, true}) {
         const char *mode = skip ? "skipping: " : "opaque: ";
-        auto row = [&](const char *name) -> QTestData & { return QTest::newRow((QByteArray(mode) + name).constData()); };
-        row("on") << skip << "1" << "180" << -1 << true << 180;
-        row("on, as a number") << skip << " 1.0" << "180" << -1 << true << 180;
-        row("off") << skip << "0" << "180" << -1 << false << -1;
-        row("another number is off") << skip << "2" << "180" << -1 << false << -1;
-        row("on with a value out of range") << skip << "1" << "300" << -1 << true << -1;
-        row("on with a value beyond 16 bits") << skip << "1" << "70000" << -1 << true << -1;
-        row("on with an unreadable value") << skip << "1" << "dim" << -1 << true << -1;
-        row("on, fixed alpha") << skip << "1" << "180" << 230 << true << 230;
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow((QByteArray(mode) + name).constData());
+        };
+        row("on") << skip << "1"
+                  << "180" << -1 << true << 180;
+        row("on, as a number") << skip << " 1.0"
+                               << "180" << -1 << true << 180;
+        row("off") << skip << "0"
+                   << "180" << -1 << false << -1;
+        row("another number is off") << skip << "2"
+                                     << "180" << -1 << false << -1;
+        row("on with a value out of range") << skip << "1"
+                                            << "300" << -1 << true << -1;
+        row("on with a value beyond 16 bits") << skip << "1"
+                                              << "70000" << -1 << true << -1;
+        row("on with an unreadable value") << skip << "1"
+                                           << "dim" << -1 << true << -1;
+        row("on, fixed alpha") << skip << "1"
+                               << "180" << 230 << true << 230;
         // Only here do the two kinds of window part: a window that skips
         // failing steps takes an unreadable "Trans" as on.
         row("Trans absent") << skip << absent << "180" << -1 << skip << (skip ? 180 : -1);
-        row("Trans not a number") << skip << "yes" << "200" << -1 << skip << (skip ? 200 : -1);
-        row("both unreadable") << skip << "yes" << "dim" << -1 << skip << -1;
+        row("Trans not a number") << skip << "yes"
+                                  << "200" << -1 << skip << (skip ? 200 : -1);
+        row("both unreadable") << skip << "yes"
+                               << "dim" << -1 << skip << -1;
         row("Trans absent, fixed alpha") << skip << absent << absent << 230 << skip << (skip ? 230 : -1);
     }
 }

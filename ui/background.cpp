@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-std::vector<QPoint> BackgroundTilePlaces(double width, double height, double textureWidth,
-                                         double textureHeight)
+std::vector<QPoint> BackgroundTilePlaces(double width, double height, double textureWidth, double textureHeight)
 {
     const long long w = (long long)std::nearbyint(width);
     const long long h = (long long)std::nearbyint(height);

@@ -8,8 +8,8 @@ QStringList ShippedFontFamilies()
 {
     static const QStringList families = [] {
         QStringList found;
-        QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
-                        QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         QStringList files;
         while (it.hasNext())
             files << it.next();
@@ -19,9 +19,10 @@ QStringList ShippedFontFamilies()
             // font database can read them where they lie instead of from a
             // copy on the heap.
             const QResource resource(file);
-            const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
-                ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
-                : resource.uncompressedData();
+            const QByteArray data =
+                resource.compressionAlgorithm() == QResource::NoCompression
+                    ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
+                    : resource.uncompressedData();
             const int id = QFontDatabase::addApplicationFontFromData(data);
             for (const QString &family : QFontDatabase::applicationFontFamilies(id))
                 if (!found.contains(family))

@@ -8,8 +8,9 @@
 class TextField : public QObject {
     Q_OBJECT
 public:
-    explicit TextField(const QString &initial = QString(), QObject *parent = nullptr)
-        : QObject(parent), text_(initial) {}
+    explicit TextField(const QString &initial = QString(), QObject *parent = nullptr) : QObject(parent), text_(initial)
+    {
+    }
 
     const QString &text() const { return text_; }
     void setText(const QString &text)

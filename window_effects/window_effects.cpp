@@ -39,8 +39,7 @@ StoredTransparency ReadStoredTransparency()
     return stored;
 }
 
-bool ApplyStoredTransparency(QWidget *window, UnreadableTransparency unreadable,
-                             std::optional<qint16> fixedAlpha)
+bool ApplyStoredTransparency(QWidget *window, UnreadableTransparency unreadable, std::optional<qint16> fixedAlpha)
 {
     const StoredTransparency stored = ReadStoredTransparency();
     const bool skipping = unreadable == UnreadableTransparency::SkipFailingStep;

@@ -17,6 +17,5 @@ void CaptionLabel::paintEvent(QPaintEvent *event)
     QStyleOption option;
     option.initFrom(this);
     const int flags = int(alignment()) | Qt::AlignAbsolute | Qt::TextForceLeftToRight;
-    style()->drawItemText(&painter, contentsRect(), flags, option.palette, isEnabled(), text(),
-                          foregroundRole());
+    style()->drawItemText(&painter, contentsRect(), flags, option.palette, isEnabled(), text(), foregroundRole());
 }

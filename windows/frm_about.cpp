@@ -5,8 +5,8 @@
 #include "ui/builtin_pictures.h"
 #include "ui/fonts.h"
 #include "ui/open_link.h"
-#include "windows/caption_label.h"
 #include "window_effects/window_effects.h"
+#include "windows/caption_label.h"
 #include "windows/main_window_state.h"
 
 #include <QKeyEvent>
@@ -107,7 +107,9 @@ void FrmAbout::createControls()
         return label;
     };
     LBL[1] = makeLabel(QStringLiteral(":پايگاه اينترنتى"), 4425, 2040, 1095);
-    LBL[7] = makeLabel(QStringLiteral("تمامى حقوق اين نرم‌افزار براى سازنده آن محفوظ است"), 360, 2520, 5175);
+    LBL[7] = makeLabel(
+        QStringLiteral("تمامى حقوق اين نرم‌افزار براى سازنده آن محفوظ است"),
+        360, 2520, 5175);
 
     // The shipped font runs a little wider than the places were drawn for:
     // let the caption grow to the left, and keep the link clear of it.
@@ -184,8 +186,7 @@ bool FrmAbout::eventFilter(QObject *watched, QEvent *event)
         if (linkClicks_.release(lblWebSite, static_cast<QMouseEvent *>(event)))
             lblWebSite_Click();
         break;
-    default:
-        break;
+    default: break;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -24,7 +24,7 @@ public:
     // --- controls ---
     QLabel *PicSplash = nullptr;
     QLabel *lblWebSite = nullptr;
-    std::array<QLabel *, 8> LBL{};     // elements 1 and 7 exist
+    std::array<QLabel *, 8> LBL{}; // elements 1 and 7 exist
     QFrame *Line1 = nullptr;
     QWidget *Picture1 = nullptr;
     QPushButton *cmdOK = nullptr;

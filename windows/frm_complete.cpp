@@ -133,8 +133,7 @@ void FrmComplete::keyPressEvent(QKeyEvent *event)
 
 bool FrmComplete::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cmdExit
-        && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress))
+    if (watched == cmdExit && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress))
         platform().setHandCursor(cmdExit);
     return QDialog::eventFilter(watched, event);
 }

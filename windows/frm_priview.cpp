@@ -68,9 +68,8 @@ void ThumbImage::setPicture(const QImage &picture)
     sourceBounds_ = bounds;
     const QSize reduced(std::min(picture.width(), std::max(1, bounds.width())),
                         std::min(picture.height(), std::max(1, bounds.height())));
-    picture_ = reduced == picture.size()
-        ? picture
-        : picture.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture_ =
+        reduced == picture.size() ? picture : picture.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     stretched_ = QPixmap();
     update();
 }

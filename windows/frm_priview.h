@@ -29,10 +29,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    QImage picture_;      // at most screen-sized: what the stretch starts from
+    QImage picture_; // at most screen-sized: what the stretch starts from
     qint64 sourceKey_ = 0;
     QSize sourceBounds_;
-    QPixmap stretched_;   // picture_ at the size last painted
+    QPixmap stretched_; // picture_ at the size last painted
 };
 
 // The floating preview: the whole picture at a third of the board's size,

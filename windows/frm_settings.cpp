@@ -27,10 +27,7 @@ const QColor GroupLineColour(230, 230, 230);
 // A flat one-pixel rectangle that groups controls; it takes no input.
 class GroupLine : public QFrame {
 public:
-    explicit GroupLine(QWidget *parent) : QFrame(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    explicit GroupLine(QWidget *parent) : QFrame(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -149,9 +146,9 @@ void FrmSettings::createControls()
     connect(cmdOK, &QPushButton::clicked, this, &FrmSettings::cmdOK_Click);
     connect(CmdBack, &QPushButton::clicked, this, &FrmSettings::CmdBack_Click);
 
-    for (QWidget *clickable : {static_cast<QWidget *>(cmdOK), static_cast<QWidget *>(CmdBack),
-                               static_cast<QWidget *>(lblChk1), static_cast<QWidget *>(lblChk2),
-                               static_cast<QWidget *>(lblChk3)}) {
+    for (QWidget *clickable :
+         {static_cast<QWidget *>(cmdOK), static_cast<QWidget *>(CmdBack), static_cast<QWidget *>(lblChk1),
+          static_cast<QWidget *>(lblChk2), static_cast<QWidget *>(lblChk3)}) {
         clickable->setMouseTracking(true);
         clickable->installEventFilter(this);
     }
@@ -254,9 +251,7 @@ bool FrmSettings::eventFilter(QObject *watched, QEvent *event)
 {
     auto *control = qobject_cast<QWidget *>(watched);
     switch (event->type()) {
-    case QEvent::MouseMove:
-        platform().setHandCursor(control);
-        break;
+    case QEvent::MouseMove: platform().setHandCursor(control); break;
     case QEvent::MouseButtonPress:
         platform().setHandCursor(control);
         clicks_.press(control, static_cast<QMouseEvent *>(event));
@@ -272,8 +267,7 @@ bool FrmSettings::eventFilter(QObject *watched, QEvent *event)
         else if (control == lblChk3)
             toggle(chkTrans);
         break;
-    default:
-        break;
+    default: break;
     }
     return QDialog::eventFilter(watched, event);
 }

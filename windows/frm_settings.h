@@ -39,7 +39,7 @@ public:
     QRadioButton *OptHard = nullptr;
     QPushButton *CmdBack = nullptr;
     QPushButton *cmdOK = nullptr;
-    QTimer TimerHotKey;                // Escape polling, 100 ms
+    QTimer TimerHotKey; // Escape polling, 100 ms
 
     // --- event handlers ---
     void cmdOK_Click();

@@ -7,6 +7,10 @@
 // seed, so two runs give the same files. The fonts shipped with the game are
 // taken from DIR/fonts; the photograph is cropped and scaled from SOURCE.
 
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFileInfo>
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
@@ -17,10 +21,6 @@
 #include <QtGui/QPainterPathStroker>
 #include <QtGui/QRadialGradient>
 #include <QtGui/QTransform>
-#include <QtCore/QCommandLineParser>
-#include <QtCore/QDir>
-#include <QtCore/QDirIterator>
-#include <QtCore/QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -36,9 +36,9 @@ constexpr double kPi = 3.14159265358979323846;
 // ---------------------------------------------------------------- helpers
 
 struct Fonts {
-    QString latin;   // family for Latin text
-    QString arabic;  // family for Persian text
-    QString banner;  // display family for the title lettering
+    QString latin;  // family for Latin text
+    QString arabic; // family for Persian text
+    QString banner; // display family for the title lettering
 };
 
 // Deterministic uniform numbers in [0, 1): raw mt19937 output only, so the
@@ -62,15 +62,13 @@ QImage newImage(int w, int h, const QColor &fill = Qt::transparent)
 
 bool save(const QImage &img, const QString &path, int quality = -1)
 {
-    const QImage out = img.hasAlphaChannel() && !path.endsWith(".jpg")
-                           ? img.convertToFormat(QImage::Format_ARGB32)
-                           : img.convertToFormat(QImage::Format_RGB32);
+    const QImage out = img.hasAlphaChannel() && !path.endsWith(".jpg") ? img.convertToFormat(QImage::Format_ARGB32)
+                                                                       : img.convertToFormat(QImage::Format_RGB32);
     if (!out.save(path, nullptr, quality)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
-    std::printf("wrote %-28s %4d x %-4d\n", qPrintable(QFileInfo(path).fileName()), out.width(),
-                out.height());
+    std::printf("wrote %-28s %4d x %-4d\n", qPrintable(QFileInfo(path).fileName()), out.width(), out.height());
     return true;
 }
 
@@ -125,9 +123,7 @@ std::vector<QPainterPath> subpaths(const QPainterPath &path)
             parts.emplace_back();
             parts.back().moveTo(e.x, e.y);
             break;
-        case QPainterPath::LineToElement:
-            parts.back().lineTo(e.x, e.y);
-            break;
+        case QPainterPath::LineToElement: parts.back().lineTo(e.x, e.y); break;
         case QPainterPath::CurveToElement: {
             const QPainterPath::Element c2 = path.elementAt(i + 1);
             const QPainterPath::Element end = path.elementAt(i + 2);
@@ -135,8 +131,7 @@ std::vector<QPainterPath> subpaths(const QPainterPath &path)
             i += 2;
             break;
         }
-        case QPainterPath::CurveToDataElement:
-            break;
+        case QPainterPath::CurveToDataElement: break;
         }
     }
     for (QPainterPath &p : parts)
@@ -174,7 +169,7 @@ QPainterPath piecePath(const QRectF &box)
 // decides how much detail it gets.
 void drawEmblem(QPainter &p, const QRectF &r, double size, bool hover)
 {
-    const double unit = r.width() / size;  // one device pixel in logical units
+    const double unit = r.width() / size; // one device pixel in logical units
     const double radius = r.width() * 0.2;
     const QRectF sq = r.adjusted(0.5 * unit, 0.5 * unit, -0.5 * unit, -0.5 * unit);
 
@@ -188,8 +183,7 @@ void drawEmblem(QPainter &p, const QRectF &r, double size, bool hover)
         fill.setColorAt(0.55, QColor(0xF8, 0xA0, 0x1C));
         fill.setColorAt(1.0, QColor(0xE0, 0x80, 0x08));
     }
-    p.setPen(QPen(hover ? QColor(0xE8, 0x86, 0x00) : QColor(0xB8, 0x62, 0x00),
-                  std::max(1.0, size / 48.0) * unit));
+    p.setPen(QPen(hover ? QColor(0xE8, 0x86, 0x00) : QColor(0xB8, 0x62, 0x00), std::max(1.0, size / 48.0) * unit));
     p.setBrush(fill);
     p.drawRoundedRect(sq, radius, radius);
 
@@ -210,13 +204,12 @@ void drawEmblem(QPainter &p, const QRectF &r, double size, bool hover)
         gloss.setColorAt(1.0, QColor(255, 255, 255, 0));
         p.setPen(Qt::NoPen);
         p.setBrush(gloss);
-        p.drawEllipse(QRectF(sq.left() - sq.width() * 0.25, sq.top() - sq.height() * 0.55,
-                             sq.width() * 1.5, sq.height() * 1.0));
+        p.drawEllipse(
+            QRectF(sq.left() - sq.width() * 0.25, sq.top() - sq.height() * 0.55, sq.width() * 1.5, sq.height() * 1.0));
         p.restore();
     }
 
-    const QRectF pieceBox = sq.adjusted(sq.width() * 0.12, sq.height() * 0.12,
-                                        -sq.width() * 0.12, -sq.height() * 0.12);
+    const QRectF pieceBox = sq.adjusted(sq.width() * 0.12, sq.height() * 0.12, -sq.width() * 0.12, -sq.height() * 0.12);
     const QPainterPath piece = piecePath(pieceBox);
     const double shadow = std::max(1.0, size / 40.0) * unit;
     p.setPen(Qt::NoPen);
@@ -336,7 +329,7 @@ void drawCirclingArrows(QPainter &p, QPointF c)
     const double r = 10;
     QPainterPath shape;
     for (int k = 0; k < 2; ++k) {
-        const double start = 25 + 180 * k;   // degrees, counter-clockwise
+        const double start = 25 + 180 * k; // degrees, counter-clockwise
         const double span = 135;
         QPainterPath arc;
         const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
@@ -397,8 +390,8 @@ void drawFramedLandscape(QPainter &p, QPointF c)
     p.drawPath(mountain);
     QPainterPath hill;
     hill.moveTo(inner.left() - 1, inner.bottom() - 4);
-    hill.cubicTo(inner.left() + 6, inner.bottom() - 8, inner.left() + 14, inner.bottom() - 2,
-                 inner.right() + 1, inner.bottom() - 6);
+    hill.cubicTo(inner.left() + 6, inner.bottom() - 8, inner.left() + 14, inner.bottom() - 2, inner.right() + 1,
+                 inner.bottom() - 6);
     hill.lineTo(inner.right() + 1, inner.bottom() + 1);
     hill.lineTo(inner.left() - 1, inner.bottom() + 1);
     hill.closeSubpath();
@@ -418,8 +411,7 @@ void drawGear(QPainter &p, QPointF c)
     for (int i = 0; i < teeth; ++i) {
         const double base = 2 * kPi * i / teeth;
         const double step = 2 * kPi / teeth;
-        const double a[4] = {base - step * 0.30, base - step * 0.17, base + step * 0.17,
-                             base + step * 0.30};
+        const double a[4] = {base - step * 0.30, base - step * 0.17, base + step * 0.17, base + step * 0.30};
         const double rr[4] = {ri, ro, ro, ri};
         for (int k = 0; k < 4; ++k)
             outline << c + QPointF(rr[k] * std::cos(a[k]), rr[k] * std::sin(a[k]));
@@ -502,16 +494,19 @@ void drawToolbar(QPainter &p)
 // so the texture wraps around on both axes.
 QImage mosaic(int side)
 {
-    const int cells = 11;                 // 11 x 27 = 297
+    const int cells = 11; // 11 x 27 = 297
     const double cell = double(side) / cells;
     Random rnd(20240611);
-    struct Stone { QPointF at; int grey; double tilt; };
+    struct Stone {
+        QPointF at;
+        int grey;
+        double tilt;
+    };
     std::vector<Stone> stones;
     for (int j = 0; j < cells; ++j)
         for (int i = 0; i < cells; ++i) {
             Stone s;
-            s.at = QPointF((i + 0.5 + rnd.range(-0.32, 0.32)) * cell,
-                           (j + 0.5 + rnd.range(-0.32, 0.32)) * cell);
+            s.at = QPointF((i + 0.5 + rnd.range(-0.32, 0.32)) * cell, (j + 0.5 + rnd.range(-0.32, 0.32)) * cell);
             s.grey = int(std::lround(rnd.range(0xD6, 0xEA)));
             s.tilt = rnd.range(-1, 1);
             stones.push_back(s);
@@ -519,8 +514,10 @@ QImage mosaic(int side)
 
     auto wrap = [side](double d) {
         d = std::fmod(d, side);
-        if (d > side / 2.0) d -= side;
-        if (d < -side / 2.0) d += side;
+        if (d > side / 2.0)
+            d -= side;
+        if (d < -side / 2.0)
+            d += side;
         return d;
     };
     // squarish metric: tesserae are cut roughly square
@@ -531,7 +528,7 @@ QImage mosaic(int side)
 
     QImage img(side, side, QImage::Format_RGB32);
     Random grain(77);
-    const int ss = 3;  // supersampling per axis
+    const int ss = 3; // supersampling per axis
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             double acc = 0;
@@ -546,18 +543,25 @@ QImage mosaic(int side)
                         if (std::abs(dx) > 2.2 * cell || std::abs(dy) > 2.2 * cell)
                             continue;
                         const double d = dist(dx, dy);
-                        if (d < d1) { d2 = d1; d1 = d; best = &s; bdx = dx; bdy = dy; }
-                        else if (d < d2) { d2 = d; }
+                        if (d < d1) {
+                            d2 = d1;
+                            d1 = d;
+                            best = &s;
+                            bdx = dx;
+                            bdy = dy;
+                        } else if (d < d2) {
+                            d2 = d;
+                        }
                     }
-                    const double gap = d2 - d1;  // about twice the distance to the joint
+                    const double gap = d2 - d1; // about twice the distance to the joint
                     double v;
                     if (gap < 1.2) {
-                        v = 0xCB;  // grout
+                        v = 0xCB; // grout
                     } else {
                         // a slightly domed stone: lit from the top left
-                        v = best->grey + 3.0 * best->tilt
-                            - 5.0 * (bdx + bdy) / (cell * 1.0);
-                        if (gap < 2.6) v -= (2.6 - gap) * 3.0;  // worn edge
+                        v = best->grey + 3.0 * best->tilt - 5.0 * (bdx + bdy) / (cell * 1.0);
+                        if (gap < 2.6)
+                            v -= (2.6 - gap) * 3.0; // worn edge
                     }
                     acc += v;
                 }
@@ -583,8 +587,7 @@ void drawCompletionBackground(QPainter &p, const Fonts &fonts)
     // Thin white title: the regular face, with its outline worn away by a
     // stroke in the band's own gradient.
     const QPainterPath title =
-        fitInto(textPath(fonts.latin, 200, false, QStringLiteral("Congratulation!")),
-                QRectF(36, 26, 329, 49));
+        fitInto(textPath(fonts.latin, 200, false, QStringLiteral("Congratulation!")), QRectF(36, 26, 329, 49));
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawPath(title);
@@ -594,8 +597,7 @@ void drawCompletionBackground(QPainter &p, const Fonts &fonts)
 
     // Captions, right to left: the colon at the left end of each sits at
     // x = 247; one size for all three, taken from the first.
-    const QString captions[3] = {QStringLiteral("زمان:"), QStringLiteral("تعداد حرکات:"),
-                                 QStringLiteral("سطح بازی:")};
+    const QString captions[3] = {QStringLiteral("زمان:"), QStringLiteral("تعداد حرکات:"), QStringLiteral("سطح بازی:")};
     const double tops[3] = {133, 172, 211};
     const QPainterPath first = textPath(fonts.arabic, 200, false, captions[0]);
     const double scale = 20.0 / first.boundingRect().height();
@@ -618,8 +620,8 @@ void drawBanner(QPainter &p, const Fonts &fonts)
 {
     p.fillRect(QRectF(0, 0, 380, 100), QColor(0xFA, 0xFA, 0xFA));
 
-    const QPainterPath word = fitInto(textPath(fonts.banner, 300, true, QStringLiteral("تیلـوان")),
-                                      QRectF(103, 22, 175, 56));
+    const QPainterPath word =
+        fitInto(textPath(fonts.banner, 300, true, QStringLiteral("تیلـوان")), QRectF(103, 22, 175, 56));
     const std::vector<QPainterPath> parts = subpaths(word);
     const double height = word.boundingRect().height();
 
@@ -631,8 +633,7 @@ void drawBanner(QPainter &p, const Fonts &fonts)
         const QRectF b = parts[i].boundingRect();
         bool inside = false;
         for (size_t j = 0; j < parts.size() && !inside; ++j)
-            if (j != i && parts[j].boundingRect().contains(b) &&
-                parts[j].contains(b.center()))
+            if (j != i && parts[j].boundingRect().contains(b) && parts[j].contains(b.center()))
                 inside = true;
         const bool small = b.width() * b.height() < 0.05 * height * height;
         if (small && !inside)
@@ -653,8 +654,8 @@ void drawBanner(QPainter &p, const Fonts &fonts)
         for (int k = 0; k < n; ++k) {
             const QPointF c(d.left() + w * (k + 0.5), d.center().y());
             QPolygonF diamond;
-            diamond << c + QPointF(0, -half) << c + QPointF(half * 0.8, 0)
-                    << c + QPointF(0, half) << c + QPointF(-half * 0.8, 0);
+            diamond << c + QPointF(0, -half) << c + QPointF(half * 0.8, 0) << c + QPointF(0, half)
+                    << c + QPointF(-half * 0.8, 0);
             p.drawPolygon(diamond);
         }
     }
@@ -695,8 +696,7 @@ QStringList loadFonts(const QString &dir)
             continue;
         }
         for (const QString &fam : QFontDatabase::applicationFontFamilies(id)) {
-            std::printf("font %-40s family \"%s\"\n", qPrintable(QFileInfo(f).fileName()),
-                        qPrintable(fam));
+            std::printf("font %-40s family \"%s\"\n", qPrintable(QFileInfo(f).fileName()), qPrintable(fam));
             if (!families.contains(fam))
                 families << fam;
         }
@@ -736,14 +736,12 @@ int main(int argc, char **argv)
             fonts.latin = fam;
     }
     if (fonts.latin.isEmpty() || fonts.arabic.isEmpty()) {
-        std::fprintf(stderr, "the Latin and Persian fonts are missing from %s/fonts\n",
-                     qPrintable(out));
+        std::fprintf(stderr, "the Latin and Persian fonts are missing from %s/fonts\n", qPrintable(out));
         return 1;
     }
     const int bannerId = QFontDatabase::addApplicationFont(cli.value("banner-font"));
     if (bannerId < 0) {
-        std::fprintf(stderr, "cannot load the banner font %s\n",
-                     qPrintable(cli.value("banner-font")));
+        std::fprintf(stderr, "cannot load the banner font %s\n", qPrintable(cli.value("banner-font")));
         return 1;
     }
     fonts.banner = QFontDatabase::applicationFontFamilies(bannerId).value(0);
@@ -777,8 +775,7 @@ int main(int argc, char **argv)
         ok &= save(render(50, 50, scale, [](QPainter &p) { drawMenuButton(p, true); }),
                    out + "/menu-hover" + suffix + ".png");
         ok &= save(render(260, 40, scale, drawToolbar), out + "/toolbar" + suffix + ".png");
-        ok &= save(render(400, 400, scale,
-                          [&](QPainter &p) { drawCompletionBackground(p, fonts); }),
+        ok &= save(render(400, 400, scale, [&](QPainter &p) { drawCompletionBackground(p, fonts); }),
                    out + "/complete-bg" + suffix + ".png");
         ok &= save(render(380, 100, scale, [&](QPainter &p) { drawBanner(p, fonts); }),
                    out + "/about-banner" + suffix + ".png");

@@ -56,8 +56,7 @@ class DesktopPlatform : public QtPlatform {
 public:
     int quits = 0;
     void openUrl(const QString &) override {}
-    std::optional<QString> openFileName(QWidget *owner, const QString &title, const QString &,
-                                        const QString &) override
+    std::optional<QString> openFileName(QWidget *owner, const QString &title, const QString &, const QString &) override
     {
         QDialog dialog(owner);
         dialog.setWindowTitle(title);
@@ -118,7 +117,9 @@ struct Actions {
 char *toString(const Actions &a)
 {
     return QTest::toString(QStringLiteral("%1 shuffles, windows [%2], %3 quits")
-                               .arg(a.shuffles).arg(a.windows.join(QLatin1Char(' '))).arg(a.quits));
+                               .arg(a.shuffles)
+                               .arg(a.windows.join(QLatin1Char(' ')))
+                               .arg(a.quits));
 }
 
 // Counts of the whole table, by layout, hold and release order.
@@ -305,10 +306,12 @@ void HotKeysOnX11::chords_data()
                         if (!full && h != (l + k + (ctrlFirst ? 0 : 2)) % 4)
                             continue;
                         const int hold = holds[h];
+                        // clang-format off
                         QTest::addRow("%s %s%s, %s, %d ms, #%d", layout, f1 ? "" : "Ctrl+", key,
                                       f1 ? "alone" : ctrlFirst ? "Ctrl let go first" : "letter let go first", hold,
                                       round)
                             << QString::fromLatin1(layout) << QString::fromLatin1(key) << ctrlFirst << hold;
+                        // clang-format on
                     }
 }
 
@@ -341,8 +344,9 @@ void HotKeysOnX11::chords()
     else if (key == QLatin1String("Q"))
         ++expected.quits;
     else
-        expected.windows << (f1 ? QStringLiteral("FrmAbout")
-                                : key == QLatin1String("P") ? QStringLiteral("FrmSettings") : QStringLiteral("QDialog"));
+        expected.windows << (f1                          ? QStringLiteral("FrmAbout")
+                             : key == QLatin1String("P") ? QStringLiteral("FrmSettings")
+                                                         : QStringLiteral("QDialog"));
 
     bool plainWhileOpen = false;
     watcher_->whileOpen = [&](QDialog *dialog) {
@@ -359,8 +363,7 @@ void HotKeysOnX11::chords()
     QVERIFY(QTest::qWaitFor(
         [&] {
             return (actions() == expected && !QApplication::activeModalWidget())
-                   || (keyboard_->done() && log_->markers > markers && settled()
-                       && !QApplication::activeModalWidget());
+                   || (keyboard_->done() && log_->markers > markers && settled() && !QApplication::activeModalWidget());
         },
         30000));
     // The last tick may have handed a command on to run after it.
@@ -393,8 +396,9 @@ void HotKeysOnX11::chords()
     }
 
     Tally &t = tally[QStringLiteral("%1 | %2 | %3")
-                         .arg(layout, f1 ? QStringLiteral("(F1 alone)") : ctrlFirst ? QStringLiteral("Ctrl first")
-                                                                                  : QStringLiteral("letter first"))
+                         .arg(layout, f1          ? QStringLiteral("(F1 alone)")
+                                      : ctrlFirst ? QStringLiteral("Ctrl first")
+                                                  : QStringLiteral("letter first"))
                          .arg(hold, 2)];
     ++t.presses;
     t.actions += acted;

@@ -50,8 +50,7 @@ void sendToRoot(xcb_window_t window, const char *type, std::initializer_list<uin
     int i = 0;
     for (uint32_t d : data)
         event.data.data32[i++] = d;
-    xcb_send_event(connection(), 0, root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection(), 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(connection());
 }
@@ -60,8 +59,9 @@ QList<xcb_atom_t> atomList(QWidget *window, const char *property)
 {
     xcb_connection_t *c = connection();
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(window->winId()), atom(property),
-                                                   XCB_ATOM_ATOM, 0, 256), nullptr), &std::free);
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, xcb_window_t(window->winId()), atom(property), XCB_ATOM_ATOM, 0, 256), nullptr),
+        &std::free);
     QList<xcb_atom_t> atoms;
     if (!reply || reply->format != 32)
         return atoms;
@@ -120,15 +120,16 @@ void WindowManagerCheck::mainWindowCoversTheScreen()
     frm->activateWindow();
     QTRY_VERIFY_WITH_TIMEOUT(frm->isActiveWindow(), Patience);
     const QRect local(frm->lblTime->pos(), frm->lblTime->size());
-    QTRY_VERIFY_WITH_TIMEOUT(frm->screen()->grabWindow(0, clock.x(), clock.y(), clock.width(), clock.height()).toImage()
+    QTRY_VERIFY_WITH_TIMEOUT(frm->screen()
+                                     ->grabWindow(0, clock.x(), clock.y(), clock.width(), clock.height())
+                                     .toImage()
                                      .convertToFormat(QImage::Format_RGB32)
                                  == frm->grab(local).toImage().convertToFormat(QImage::Format_RGB32),
                              Patience);
 
     // The board stands in the middle of the screen.
     const QRect board = onScreen(frm->PicObjectsBorder);
-    QVERIFY2(qAbs(board.center().x() - screen.center().x()) <= 1
-                 && qAbs(board.center().y() - screen.center().y()) <= 1,
+    QVERIFY2(qAbs(board.center().x() - screen.center().x()) <= 1 && qAbs(board.center().y() - screen.center().y()) <= 1,
              qPrintable(QStringLiteral("board centred at %1,%2").arg(board.center().x()).arg(board.center().y())));
 }
 

@@ -36,8 +36,7 @@ void XTestKeyboard::activate(unsigned long window)
     event.xclient.format = 32;
     event.xclient.data.l[0] = 2; // source: a pager
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     // And the keyboard focus outright, should the window manager still
     // decline.
     XSetInputFocus(display, window, RevertToParent, CurrentTime);

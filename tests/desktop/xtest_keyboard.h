@@ -11,9 +11,9 @@
 class XTestKeyboard {
 public:
     struct Step {
-        int code;       // X key code
+        int code; // X key code
         bool down;
-        int pauseMs;    // after this step
+        int pauseMs; // after this step
     };
 
     XTestKeyboard();

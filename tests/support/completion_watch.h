@@ -57,15 +57,9 @@ private:
         if (!last_)
             return;
         switch (way_) {
-        case CloseWay::Button:
-            QTest::mouseClick(window->cmdExit, Qt::LeftButton);
-            break;
-        case CloseWay::Enter:
-            QTest::keyClick(window, Qt::Key_Return);
-            break;
-        case CloseWay::CloseBox:
-            window->close();
-            break;
+        case CloseWay::Button: QTest::mouseClick(window->cmdExit, Qt::LeftButton); break;
+        case CloseWay::Enter: QTest::keyClick(window, Qt::Key_Return); break;
+        case CloseWay::CloseBox: window->close(); break;
         }
     }
 

@@ -29,12 +29,15 @@ protected:
             // Closing during show would leave exec() waiting on a hidden
             // window: act once its event loop runs.
             QPointer<QDialog> guard(dialog);
-            QMetaObject::invokeMethod(this, [this, guard] {
-                if (guard && whileOpen)
-                    whileOpen(guard);
-                if (guard)
-                    guard->reject();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, guard] {
+                    if (guard && whileOpen)
+                        whileOpen(guard);
+                    if (guard)
+                        guard->reject();
+                },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }

@@ -7,10 +7,10 @@
 #include <QSettings>
 
 const QStringList AllSettingKeys = {
-    QStringLiteral("Installed"), QStringLiteral("Trans"),         QStringLiteral("TransValue"),
-    QStringLiteral("Play Sound"), QStringLiteral("Level"),        QStringLiteral("PuzzleBorder"),
+    QStringLiteral("Installed"),     QStringLiteral("Trans"),     QStringLiteral("TransValue"),
+    QStringLiteral("Play Sound"),    QStringLiteral("Level"),     QStringLiteral("PuzzleBorder"),
     QStringLiteral("OpenLastImage"), QStringLiteral("LastImage"), QStringLiteral("Top"),
-    QStringLiteral("Left"),      QStringLiteral("2.6"),
+    QStringLiteral("Left"),          QStringLiteral("2.6"),
 };
 
 QHash<QString, QString> ReadAllSettings()
@@ -72,8 +72,8 @@ void RecordingPlatform::openUrl(const QString &address)
     openedUrls << address;
 }
 
-std::optional<QString> RecordingPlatform::openFileName(QWidget *owner, const QString &title,
-                                                       const QString &directory, const QString &filter)
+std::optional<QString> RecordingPlatform::openFileName(QWidget *owner, const QString &title, const QString &directory,
+                                                       const QString &filter)
 {
     dialogCalls << DialogCall{owner, title, directory, filter};
     if (dialogAnswers.isEmpty())

@@ -27,8 +27,8 @@ public:
     bool setLayeredAlpha(QWidget *window, quint8 alpha) override;
     void setTopMost(QWidget *window) override;
     void openUrl(const QString &address) override;
-    std::optional<QString> openFileName(QWidget *owner, const QString &title,
-                                        const QString &directory, const QString &filter) override;
+    std::optional<QString> openFileName(QWidget *owner, const QString &title, const QString &directory,
+                                        const QString &filter) override;
     void showMessage(QWidget *owner, const QString &title, const QString &text) override;
     void showNotice(const QString &, const QString &text) override { notices << text; }
     void setHandCursor(QWidget *control) override;
@@ -42,12 +42,12 @@ public:
     // Script.
     QRect screen{0, 0, 1920, 1080};
     QString currentDir = QStringLiteral("/tmp");
-    KeyStateTracker keys;                          // asyncKeyState reads this
-    QHash<int, quint16> keyWords;                  // fixed words, read once each, win over keys
-    QQueue<std::optional<QString>> dialogAnswers;  // empty queue: cancel
+    KeyStateTracker keys;                         // asyncKeyState reads this
+    QHash<int, quint16> keyWords;                 // fixed words, read once each, win over keys
+    QQueue<std::optional<QString>> dialogAnswers; // empty queue: cancel
     bool failStyleCalls = false;
-    QMargins frame{2, 2, 2, 2};                    // the frame reported: the one Qt's offscreen windows have
-    bool reportsPositions = true;                  // false as under Wayland
+    QMargins frame{2, 2, 2, 2};   // the frame reported: the one Qt's offscreen windows have
+    bool reportsPositions = true; // false as under Wayland
 
     // Records.
     QStringList openedUrls;
@@ -62,7 +62,7 @@ public:
     QList<QWidget *> topMost;
     QList<QWidget *> systemMoves;
     QHash<QWidget *, quint32> styles;
-    QHash<QWidget *, int> alphas;                  // last alpha per window
+    QHash<QWidget *, int> alphas; // last alpha per window
     int endProcessCalls = 0;
 };
 
