@@ -131,10 +131,8 @@ FrmPriview::FrmPriview(MainWindowState &main)
     connect(&placeSettled_, &QTimer::timeout, this, &FrmPriview::storePlace);
 
     LoadImage();
-    // An unreadable "Trans" counts as on, as at every activation.
-    double trans = 0;
-    if (!SettingIsNumber(ReadSetting(QString::fromLatin1(SettingKey::Trans)), &trans) || trans == 1)
-        SetTransparency(this, LoadOpacity);
+    // At first showing the opacity is the preview's own, not "TransValue".
+    ApplyStoredTransparency(this, UnreadableTransparency::SkipFailingStep, LoadOpacity);
     restoreStoredPlace();
 }
 
