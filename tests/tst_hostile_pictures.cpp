@@ -102,41 +102,19 @@ QImage noise(QSize size, quint32 seed)
     return image;
 }
 
-// Qt reads GIF but does not write it. This writes 128-colour noise with
-// 8-bit codes and a clear code every 100 pixels, so no code ever widens and
-// every code is one byte.
+// 128-colour noise: every code is one byte, so the file's size is known
+// from its pixels.
 QByteArray gifNoise(QSize size, quint32 seed)
 {
     QRandomGenerator random(seed);
-    QByteArray b("GIF89a");
-    b += QByteArray(7, '\0');
-    put16le(b, 6, quint32(size.width()));
-    put16le(b, 8, quint32(size.height()));
-    b[10] = char(0xF6); // global table of 128 colours
+    QByteArray colours;
     for (int i = 0; i < 128 * 3; ++i)
-        b += char(random.bounded(256));
-    QByteArray descriptor(10, '\0');
-    descriptor[0] = 0x2C;
-    put16le(descriptor, 5, quint32(size.width()));
-    put16le(descriptor, 7, quint32(size.height()));
-    b += descriptor;
-    b += char(7); // minimum code size
-    QByteArray codes;
+        colours += char(random.bounded(256));
+    QByteArray indices;
     const int pixels = size.width() * size.height();
-    for (int i = 0; i < pixels; ++i) {
-        if (i % 100 == 0)
-            codes += char(128); // clear
-        codes += char(random.bounded(128));
-    }
-    codes += char(129); // end of information
-    for (qsizetype at = 0; at < codes.size(); at += 255) {
-        const QByteArray block = codes.mid(at, 255);
-        b += char(block.size());
-        b += block;
-    }
-    b += '\0';
-    b += ';';
-    return b;
+    for (int i = 0; i < pixels; ++i)
+        indices += char(random.bounded(128));
+    return Gif128(size, colours, QByteArray(), indices);
 }
 
 QByteArray validPicture(const QString &format)

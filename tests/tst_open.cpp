@@ -102,43 +102,18 @@ QByteArray multiSizeIcon()
     return b;
 }
 
-// Qt reads GIF but does not write it: a picture red on its left half and
-// transparent on its right, in 8-bit codes with a clear code every 100
-// pixels, so no code ever widens.
+// A picture red on its left half and transparent on its right.
 QByteArray halfTransparentGif(QSize size)
 {
-    QByteArray b("GIF89a");
-    b += QByteArray(7, '\0');
-    put16le(b, 6, quint32(size.width()));
-    put16le(b, 8, quint32(size.height()));
-    b[10] = char(0xF6); // a global table of 128 colours
     QByteArray colours(128 * 3, '\0');
     colours[0] = char(qRed(Red));
     colours[1] = char(qGreen(Red));
     colours[2] = char(qBlue(Red));
-    b += colours;
-    b += QByteArray("\x21\xF9\x04\x01\x00\x00\x01\x00", 8); // colour 1 is transparent
-    QByteArray descriptor(10, '\0');
-    descriptor[0] = 0x2C;
-    put16le(descriptor, 5, quint32(size.width()));
-    put16le(descriptor, 7, quint32(size.height()));
-    b += descriptor;
-    b += char(7);
-    QByteArray codes;
-    for (int i = 0; i < size.width() * size.height(); ++i) {
-        if (i % 100 == 0)
-            codes += char(128);
-        codes += char(i % size.width() < size.width() / 2 ? 0 : 1);
-    }
-    codes += char(129);
-    for (qsizetype at = 0; at < codes.size(); at += 255) {
-        const QByteArray block = codes.mid(at, 255);
-        b += char(block.size());
-        b += block;
-    }
-    b += '\0';
-    b += ';';
-    return b;
+    QByteArray indices;
+    for (int i = 0; i < size.width() * size.height(); ++i)
+        indices += char(i % size.width() < size.width() / 2 ? 0 : 1);
+    // colour 1 is transparent
+    return Gif128(size, colours, QByteArray("\x21\xF9\x04\x01\x00\x00\x01\x00", 8), indices);
 }
 
 QByteArray halfTransparentIcon(QSize size)

@@ -71,6 +71,38 @@ void StartPlaying(FrmMain &frm)
     frm.lblTimer.setText(QStringLiteral("37"));
 }
 
+QByteArray Gif128(QSize size, const QByteArray &palette, const QByteArray &extensions, const QByteArray &indices)
+{
+    QByteArray b("GIF89a");
+    b += QByteArray(7, '\0');
+    put16le(b, 6, quint32(size.width()));
+    put16le(b, 8, quint32(size.height()));
+    b[10] = char(0xF6); // a global table of 128 colours
+    b += palette;
+    b += extensions;
+    QByteArray descriptor(10, '\0');
+    descriptor[0] = 0x2C;
+    put16le(descriptor, 5, quint32(size.width()));
+    put16le(descriptor, 7, quint32(size.height()));
+    b += descriptor;
+    b += char(7); // minimum code size
+    QByteArray codes;
+    for (qsizetype i = 0; i < indices.size(); ++i) {
+        if (i % 100 == 0)
+            codes += char(128); // clear
+        codes += indices[i];
+    }
+    codes += char(129); // end of information
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        b += char(block.size());
+        b += block;
+    }
+    b += '\0';
+    b += ';';
+    return b;
+}
+
 void put16le(QByteArray &b, qsizetype at, quint32 v)
 {
     b[at] = char(v & 0xff);

@@ -22,6 +22,13 @@ QByteArray EncodedPicture(const char *format, QSize size = QSize(400, 300), QRgb
 void put16le(QByteArray &b, qsizetype at, quint32 v);
 void put32le(QByteArray &b, qsizetype at, quint32 v);
 
+// Qt reads GIF but does not write it. A GIF of size whose pixels are
+// indices (one byte each, below 128) into palette (128 RGB triples), with
+// extensions (whole blocks, such as a graphic control) before the image.
+// The codes are 8 bits with a clear code every 100 pixels, so no code ever
+// widens and every code is one byte.
+QByteArray Gif128(QSize size, const QByteArray &palette, const QByteArray &extensions, const QByteArray &indices);
+
 // A BMP header that claims width x height pixels and carries no pixels.
 QByteArray BmpHeaderClaiming(int width, int height);
 
