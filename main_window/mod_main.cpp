@@ -2,16 +2,17 @@
 
 #include "main_window/frm_main.h"
 #include "main_window/picture_file.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 
 #include "board/twips.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -206,10 +207,16 @@ bool PasteImage(FrmMain &main)
     const QString path = PastedPicturePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Written whole or not at all: a half-written file would be what the
-    // next start finds.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        refuse(QStringLiteral("it cannot be saved as \"%1\"").arg(QDir::toNativeSeparators(path)));
+    // next start finds, and a failed write leaves the last one as it was.
+    QByteArray png;
+    QBuffer buffer(&png);
+    QString why;
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        refuse(QStringLiteral("it cannot be encoded as PNG"));
+        return true;
+    }
+    if (!SaveFileWhole(path, png, &why)) {
+        refuse(QStringLiteral("it cannot be saved as \"%1\" (%2)").arg(QDir::toNativeSeparators(path), why));
         return true;
     }
     OpenImageFile(main, path);

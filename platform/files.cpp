@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QThread>
 
 #ifdef Q_OS_UNIX
@@ -173,4 +174,26 @@ void RemoveAbandonedLockFile(const QString &lockPath)
 #else
     (void)lockPath;
 #endif
+}
+
+bool SaveFileWhole(const QString &path, const QByteArray &contents, QString *error)
+{
+    // A buffered QSaveFile flushes at commit and takes a short write there
+    // for success; unbuffered, the count written tells.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (file.write(contents) != contents.size()) {
+        *error =
+            file.error() == QFileDevice::NoError ? QStringLiteral("the disk took only part of it") : file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
 }

@@ -22,6 +22,13 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
 // file, or it cannot be read.
 bool OpenRegularFile(const QString &path, QFile *file, QString *reason);
 
+// Replaces the file at path with contents, whole: written unbuffered to a
+// new file beside it, so a short write (a full disk, a size limit) shows in
+// the count and is never committed as a cut file, then put in the old one's
+// place in one step. On any failure the old file is left as it was and
+// *error says why. A symbolic link at path is written through.
+bool SaveFileWhole(const QString &path, const QByteArray &contents, QString *error);
+
 // True when nothing but a regular file (or nothing at all) is at path.
 // Otherwise false, with *error saying what is there.
 bool IsRegularFileOrAbsent(const QString &path, QString *error);

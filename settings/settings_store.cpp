@@ -11,7 +11,6 @@
 #include <QList>
 #include <QLockFile>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -235,7 +234,7 @@ bool readIni(QIODevice &device, QSettings::SettingsMap &map)
     return true;
 }
 
-bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
+QByteArray iniText(const QSettings::SettingsMap &map)
 {
     QByteArray out;
     QString section;
@@ -254,7 +253,7 @@ bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
         }
         out += escapeKey(it.key().mid(slash + 1)) + '=' + escapeValue(it.value().toString()) + '\n';
     }
-    return device.write(out) == out.size();
+    return out;
 }
 
 // Writes wait in memory for a while: a drag of the preview writes two
@@ -414,25 +413,7 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
     for (const auto &[key, value] : changes)
         merged->insert(groupedKey(key), value);
 
-    // Unbuffered, so a short write (a full disk, a size limit) shows in the
-    // count written: a buffered QSaveFile flushes at commit and takes a
-    // short write there for success, putting a cut file in place.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        *why = file.errorString();
-        return false;
-    }
-    if (!writeIni(file, *merged)) {
-        *why =
-            file.error() == QFileDevice::NoError ? QStringLiteral("the disk took only part of it") : file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *why = file.errorString();
-        return false;
-    }
-    return true;
+    return SaveFileWhole(path, iniText(*merged), why);
 }
 
 // Hands the pending writes to the disk now. False when they stay in memory.
