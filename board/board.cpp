@@ -125,16 +125,41 @@ void Board::layoutTiles()
     const int n = gridSide();
     if (n <= 0)
         return;
+    for (int i = 0; i <= lastTile && i < TileCount; ++i)
+        layoutTile(tiles[i], i, n);
+}
+
+void Board::refit(double windowScaleHeight, double screenWidth)
+{
+    const int n = gridSide();
+    if (n <= 0)
+        return;
+    // The cells first: they are read from the positions at the old size.
+    std::array<int, TileCount> cells{};
+    for (int i = 0; i <= lastTile && i < TileCount; ++i) {
+        const double cell = cellOf(i);
+        cells[i] = std::isfinite(cell) ? int(std::lround(cell)) : i;
+    }
+    picMainSurface_ = picMainPicture_;
+    fitPicMain(windowScaleHeight, screenWidth);
     for (int i = 0; i <= lastTile && i < TileCount; ++i) {
         Tile &t = tiles[i];
-        t.setWidth(picMainWidth() / n);
-        t.setHeight(picMainHeight() / n);
-        const float sw = t.scaleWidth();
-        const float sh = t.scaleHeight();
-        t.left = sw * float(i % n) + float(boardMargin);
-        t.top = sh * float(i / n) + float(boardMargin);
-        paintRegion(t, double(sw) * (i % n), double(sh) * (i / n), sw, sh);
+        const QString number = t.shownNumber;
+        layoutTile(t, cells[i], n);
+        if (!number.isEmpty())
+            drawNumberText(t, number);
     }
+}
+
+void Board::layoutTile(Tile &t, int cell, int n)
+{
+    t.setWidth(picMainWidth() / n);
+    t.setHeight(picMainHeight() / n);
+    const float sw = t.scaleWidth();
+    const float sh = t.scaleHeight();
+    t.left = sw * float(cell % n) + float(boardMargin);
+    t.top = sh * float(cell / n) + float(boardMargin);
+    paintRegion(t, double(sw) * (t.index % n), double(sh) * (t.index / n), sw, sh);
 }
 
 double Board::cellOf(int index) const
@@ -191,19 +216,24 @@ void Board::restoreTags(const std::array<long long, TileCount> &tags)
 
 void Board::drawNumber(int index, const QFont &font)
 {
-    Tile &t = tiles[index];
+    numberFont_ = font;
+    // A number is printed with a blank where its sign would be.
+    drawNumberText(tiles[index], QLatin1Char(' ') + numberText(numericValue(tiles[index].tag) + 1));
+}
+
+void Board::drawNumberText(Tile &t, const QString &text)
+{
     QImage &surface = t.surface();
     if (surface.isNull())
         return;
     QPainter p(&surface);
-    p.setFont(font);
+    p.setFont(numberFont_);
     p.setPen(Qt::black);
-    const QFontMetricsF metrics(font, &surface);
+    const QFontMetricsF metrics(numberFont_, &surface);
     const double x = twips::toPixelsF(10);
     const double y = twips::toPixelsF(t.height()) - metrics.height();
-    // A number is printed with a blank where its sign would be.
-    const QString text = QLatin1Char(' ') + numberText(numericValue(t.tag) + 1);
     p.drawText(QPointF(x, y + metrics.ascent()), text);
+    t.shownNumber = text;
 }
 
 void Board::setDevicePixelRatio(qreal ratio)
@@ -229,6 +259,7 @@ double Board::numericValue(const QString &text)
 
 void Board::paintRegion(Tile &tile, double x, double y, double w, double h)
 {
+    tile.shownNumber.clear();
     QImage &surface = tile.surface();
     if (surface.isNull())
         return;

@@ -49,6 +49,13 @@ public:
     void applyLevel(int newLastTile);
     // Sizes, places and paints tiles 0..lastTile on their home cells.
     void layoutTiles();
+    // For a window or screen of another size or density: fits the working
+    // picture again from its assigned picture, as a layout does, and sizes,
+    // places and paints tiles 0..lastTile again on the cells they stand on,
+    // each with its own region and the number it showed. The game goes on
+    // as it was: cells, locks, tags, borders and visibility stay. An
+    // ordered board comes out as a layout at the new size leaves it.
+    void refit(double windowScaleHeight, double screenWidth);
 
     // The cell a tile stands on, in double precision.
     double cellOf(int index) const;
@@ -77,11 +84,16 @@ public:
     static double numericValue(const QString &text);
 
 private:
+    // Sizes a tile for the working picture, puts it on the given cell and
+    // paints its own region on it.
+    void layoutTile(Tile &tile, int cell, int n);
     void paintRegion(Tile &tile, double x, double y, double w, double h);
+    void drawNumberText(Tile &tile, const QString &text);
 
     QImage picMainPicture_;
     QImage picMainSurface_;
     qreal devicePixelRatio_ = 1;
+    QFont numberFont_;
 
     // The last fit to height, reused while picture and height stay the same.
     qint64 fitSourceKey_ = 0;

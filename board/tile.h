@@ -15,6 +15,9 @@ public:
     bool enabled = true;
     bool visible = true;
     QString tag = QStringLiteral("255");
+    // The number drawn on the surface at the shuffle, as drawn; empty once
+    // the surface is painted over. A refit draws it again at the new size.
+    QString shownNumber;
 
     float width() const { return width_; }
     float height() const { return height_; }

@@ -30,6 +30,17 @@ void layout(Board &board, int level, bool border, int windowHeight = 10000)
     board.layoutTiles();
 }
 
+// Lays the board out as the main window does on a screen of the given
+// size in pixels, which the window covers.
+void layoutOn(Board &board, int level, bool border, QSize screen)
+{
+    board.setAllEnabled(false);
+    board.setAllBorders(border);
+    board.fitPicMain(twips::fromPixels(screen.height()), twips::fromPixels(screen.width()));
+    board.applyLevel(level);
+    board.layoutTiles();
+}
+
 // The draws that make the shuffle swap the given pairs ("1,2 3,4").
 std::deque<double> drawsFor(const QString &pairs, int level)
 {
@@ -91,6 +102,9 @@ private slots:
     void moves_data();
     void moves();
     void solvedBoardShowsTheCleanPicture();
+    void refitKeepsTheGame_data();
+    void refitKeepsTheGame();
+    void refitOfAnOrderedBoardIsALayout();
 };
 
 void TestBoard::layoutPutsEveryTileHomeExactly_data()
@@ -510,6 +524,133 @@ void TestBoard::solvedBoardShowsTheCleanPicture()
     }
     // Locks stay as the game left them.
     QCOMPARE(BoardText(b), QStringLiteral("0 1* 2* / 3 4 5 / 6 7 8"));
+}
+
+void TestBoard::refitKeepsTheGame_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("border");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QString>("shuffle"); // pairs the shuffle swapped
+    QTest::addColumn<QString>("before");  // clicks before the screen changes
+    QTest::addColumn<QSize>("from");      // the screen, which the window covers
+    QTest::addColumn<QSize>("to");
+    QTest::addColumn<qreal>("density"); // device pixels per pixel on the new screen
+    QTest::addColumn<QSize>("fitted");  // the working picture on the new screen, in pixels
+    QTest::addColumn<QString>("after"); // clicks that finish the game there
+    QTest::addColumn<QString>("won");   // the board they leave
+
+    const QSize fullHd(1920, 1080);
+    const QSize hd(1280, 720);
+    // clang-format off
+    QTest::newRow("Easy, bordered: to a smaller screen")
+        << 8 << true << QSize(1200, 900) << "1,2 3,4 5,7" << "1 2 5" << fullHd << hd << 1.0 << QSize(960, 720)
+        << "7 3 4" << "0 1* 2* / 3* 4* 5* / 6 7* 8";
+    QTest::newRow("Normal: to a larger screen, where the picture fits again")
+        << 15 << false << QSize(1200, 900) << "1,15 2,3" << "3 2 9" << hd << fullHd << 1.0 << QSize(1200, 900)
+        << "9 15 1" << "0 1* 2* 3* / 4 5 6 7 / 8 9* 10 11 / 12 13 14 15*";
+    QTest::newRow("Hard, bordered, a panorama: to a narrower screen")
+        << 24 << true << QSize(3000, 800) << "24,1" << "5" << fullHd << hd << 1.0 << QSize(1280, 341)
+        << "5 1 24" << "0 1* 2 3 4 / 5* 6 7 8 9 / 10 11 12 13 14 / 15 16 17 18 19 / 20 21 22 23 24*";
+    QTest::newRow("Easy: to a smaller screen at twice the density")
+        << 8 << false << QSize(2400, 1800) << "1,2" << "4" << fullHd << hd << 2.0 << QSize(960, 720)
+        << "4 1 2" << "0 1* 2* / 3 4* 5 / 6 7 8";
+    // clang-format on
+}
+
+// A game in progress, with locked tiles and a pending selection, goes on
+// after the screen changes: every tile on its cell at the new size, showing
+// its own region, locks and tags as they were, and the selection completes
+// its swap.
+void TestBoard::refitKeepsTheGame()
+{
+    QFETCH(int, level);
+    QFETCH(bool, border);
+    QFETCH(QSize, picture);
+    QFETCH(QString, shuffle);
+    QFETCH(QString, before);
+    QFETCH(QSize, from);
+    QFETCH(QSize, to);
+    QFETCH(qreal, density);
+    QFETCH(QSize, fitted);
+    QFETCH(QString, after);
+    QFETCH(QString, won);
+    Board board;
+    Game game(board);
+    board.assignPicture(::picture(picture.width(), picture.height()));
+    layoutOn(board, level, border, from);
+    board.setAllEnabled(true);
+    board.shuffling = true;
+    ScriptedRandomSource random(drawsFor(shuffle + QStringLiteral(" 1,1"), level));
+    game.shuffle(random, level);
+    QString selection;
+    click(game, selection, before);
+    QVERIFY(!selection.isEmpty());
+    const QString text = BoardText(board);
+    const std::array<Tile, Board::TileCount> was = board.tiles;
+
+    board.setDevicePixelRatio(density);
+    board.refit(twips::fromPixels(to.height()), twips::fromPixels(to.width()));
+
+    QCOMPARE(board.picMainSurface().size(), fitted * density);
+    QCOMPARE(board.picMainSurface().devicePixelRatio(), density);
+    QCOMPARE(BoardText(board), text);
+    // Against the same picture laid out afresh on the new screen.
+    Board fresh;
+    fresh.setDevicePixelRatio(density);
+    fresh.assignPicture(board.picMainPicture());
+    layoutOn(fresh, level, border, to);
+    for (int i = 0; i < Board::TileCount; ++i) {
+        const Tile &t = board.tiles[i];
+        QCOMPARE(t.enabled, was[i].enabled);
+        QCOMPARE(t.visible, was[i].visible);
+        QCOMPARE(t.tag, was[i].tag);
+        QCOMPARE(t.border(), was[i].border());
+        if (i > level) {
+            QCOMPARE(t.left, was[i].left); // never moved nor sized
+            QCOMPARE(t.width(), was[i].width());
+            continue;
+        }
+        const int cell = int(std::lround(board.cellOf(i)));
+        QCOMPARE(t.width(), fresh.tiles[i].width());
+        QCOMPARE(t.height(), fresh.tiles[i].height());
+        QCOMPARE(t.left, fresh.tiles[cell].left);
+        QCOMPARE(t.top, fresh.tiles[cell].top);
+        QCOMPARE(t.surface(), fresh.tiles[i].surface());
+    }
+
+    const QList<MoveOutcome> outcomes = click(game, selection, after);
+    QCOMPARE(BoardText(board), won);
+    QVERIFY(!outcomes.isEmpty() && outcomes.constLast().complete);
+}
+
+// A board not in play (after a layout, or won) is laid out on the new
+// screen exactly as a layout there lays it out.
+void TestBoard::refitOfAnOrderedBoardIsALayout()
+{
+    const QSize screens[] = {QSize(1920, 1080), QSize(1280, 720), QSize(1920, 1080)};
+    Board board;
+    board.assignPicture(picture(1200, 900));
+    layoutOn(board, 15, true, screens[0]);
+    for (const QSize &screen : screens) {
+        board.refit(twips::fromPixels(screen.height()), twips::fromPixels(screen.width()));
+        Board fresh;
+        fresh.assignPicture(board.picMainPicture());
+        layoutOn(fresh, 15, true, screen);
+        QCOMPARE(board.picMainSurface(), fresh.picMainSurface());
+        for (int i = 0; i < Board::TileCount; ++i) {
+            const Tile &t = board.tiles[i];
+            const Tile &f = fresh.tiles[i];
+            QCOMPARE(t.left, f.left);
+            QCOMPARE(t.top, f.top);
+            QCOMPARE(t.width(), f.width());
+            QCOMPARE(t.height(), f.height());
+            QCOMPARE(t.enabled, f.enabled);
+            QCOMPARE(t.visible, f.visible);
+            if (i <= 15)
+                QCOMPARE(t.surface(), f.surface());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBoard)
