@@ -50,7 +50,9 @@ FrmMain::FrmMain() : QWidget(nullptr)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setAcceptDrops(true);
-    setGeometry(platform().screenGeometry());
+    // Where the desktop starts its windows; should the window manager put
+    // the game on another screen, the board follows it there.
+    setGeometry(platform().screenGeometry(nullptr));
     const qreal ratio = devicePixelRatioF();
 
     // The built-in pictures and the cleared surface need only the screen, so
@@ -195,8 +197,12 @@ void FrmMain::startUp()
     // Full screen, not merely maximised: a maximised window stops at the
     // desktop's panels, while the window managers put a full-screen one
     // above them, at 0, 0, over the whole screen.
+    // From now on the board follows the window's screen and size, starting
+    // with the size the window manager gives the window it shows.
+    followed_ = ScreenFit{scaleHeightTwips(), screenWidthTwips(), screenHeightTwips(), devicePixelRatioF()};
     setWindowState(windowState() | Qt::WindowFullScreen);
     show();
+    watchScreen();
     // Without a window manager nothing activates a new window; ask for it,
     // so the first activation paints the background everywhere.
     activateWindow();
@@ -254,12 +260,12 @@ void FrmMain::placeClock()
 
 double FrmMain::screenWidthTwips() const
 {
-    return twips::fromPixels(platform().screenGeometry().width());
+    return twips::fromPixels(platform().screenGeometry(this).width());
 }
 
 double FrmMain::screenHeightTwips() const
 {
-    return twips::fromPixels(platform().screenGeometry().height());
+    return twips::fromPixels(platform().screenGeometry(this).height());
 }
 
 double FrmMain::scaleHeightTwips() const
@@ -305,17 +311,22 @@ void FrmMain::paintEvent(QPaintEvent *)
     p.drawImage(QPointF(0, 0), surface_);
 }
 
-void FrmMain::resizeEvent(QResizeEvent *event)
+// The persistent surface follows the window and keeps what it holds.
+void FrmMain::fitSurfaceToWindow()
 {
-    // The persistent surface follows the window and keeps what it holds.
     const qreal ratio = devicePixelRatioF();
-    if (surface_.size() != size() * ratio) {
+    if (surface_.size() != size() * ratio || surface_.devicePixelRatio() != ratio) {
         QImage resized = blankSurface(size() * ratio, ratio);
         QPainter p(&resized);
         p.drawImage(QPointF(0, 0), surface_);
         p.end();
         surface_ = resized;
     }
+}
+
+void FrmMain::resizeEvent(QResizeEvent *event)
+{
+    fitSurfaceToWindow();
     QWidget::resizeEvent(event);
     if (!lblTime)
         return;
@@ -324,6 +335,7 @@ void FrmMain::resizeEvent(QResizeEvent *event)
     // background at once instead of staying flat grey.
     placeClock();
     PaintBackground();
+    followScreen();
 }
 
 namespace {

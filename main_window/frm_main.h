@@ -10,14 +10,18 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <future>
 #include <memory>
+#include <optional>
 
 class QLabel;
+class QScreen;
+class QWindow;
 class TileWidget;
 class HitArea;
 
@@ -159,6 +163,10 @@ private:
     void Form_Unload();
     void placeContainer();
     void placeClock();
+    void fitSurfaceToWindow();
+    // The board follows the screen the window is on (frm_main_board.cpp).
+    void watchScreen();
+    void followScreen();
     bool keysPlay() const;
     void placeKeyFrame();
     void hideKeyFrame();
@@ -173,6 +181,19 @@ private:
     QPointer<FrmComplete> frmComplete_;
     QImage surface_;
     QRectF container_; // twips
+    // What the board was last fitted and centred for: the window's inner
+    // height, the screen's size (twips) and its density. Set once start-up
+    // has laid the board out; until then there is nothing to follow.
+    struct ScreenFit {
+        double windowHeight = 0;
+        double screenWidth = 0;
+        double screenHeight = 0;
+        qreal density = 0;
+        bool operator==(const ScreenFit &) const = default;
+    };
+    std::optional<ScreenFit> followed_;
+    QPointer<QWindow> watchedWindow_;
+    QPointer<QScreen> watchedScreen_;
     bool unloading_ = false;
     // Hot keys (frm_main_toolbar.cpp): which commands fired for the press
     // still held, and which modal windows are open from the toolbar or keys.

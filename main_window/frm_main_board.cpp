@@ -7,6 +7,9 @@
 #include "main_window/tile_widget.h"
 #include "settings/settings_store.h"
 
+#include <QScreen>
+#include <QWindow>
+
 void FrmMain::FormLoad_For_OpenDialog()
 {
     RefreshBoardPicture(*this);
@@ -47,4 +50,52 @@ void FrmMain::syncTiles()
     for (TileWidget *tile : PicObjects)
         if (tile)
             tile->sync();
+}
+
+// Watches the screen the window is on, and the window for moving to
+// another one (a monitor unplugged takes its windows elsewhere).
+void FrmMain::watchScreen()
+{
+    if (QWindow *handle = windowHandle(); handle && handle != watchedWindow_) {
+        watchedWindow_ = handle;
+        connect(handle, &QWindow::screenChanged, this, &FrmMain::watchScreen);
+    }
+    if (QScreen *now = screen(); now != watchedScreen_) {
+        if (watchedScreen_)
+            disconnect(watchedScreen_, nullptr, this, nullptr);
+        watchedScreen_ = now;
+        if (now) {
+            connect(now, &QScreen::geometryChanged, this, &FrmMain::followScreen);
+            connect(now, &QScreen::logicalDotsPerInchChanged, this, &FrmMain::followScreen);
+        }
+    }
+    followScreen();
+}
+
+// A new resolution, a monitor added or removed, the window on another
+// monitor or a new scale factor: the board is fitted again, as a layout
+// would fit it, and centred on the screen the window is now on. The game
+// in progress goes on: tiles stay on their cells and keep their locks, and
+// the selection, the moves and the clock are not touched. The window
+// system tells of the screen and of the window's new size in either order,
+// so this runs at each and acts once things have changed.
+void FrmMain::followScreen()
+{
+    if (!followed_ || unloading_)
+        return;
+    const ScreenFit now{scaleHeightTwips(), screenWidthTwips(), screenHeightTwips(), devicePixelRatioF()};
+    if (now == *followed_)
+        return;
+    followed_ = now;
+    if (now.density != board.devicePixelRatio()) {
+        board.setDevicePixelRatio(now.density);
+        fitSurfaceToWindow();
+        PaintBackground();
+    }
+    RefreshBoardPicture(*this);
+    board.refit(now.windowHeight, now.screenWidth);
+    CenterBoard();
+    syncTiles();
+    if (keyFocusCell_ >= 0)
+        placeKeyFrame();
 }

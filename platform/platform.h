@@ -119,8 +119,9 @@ public:
     // its caption does.
     virtual void startSystemMove(QWidget *window) = 0;
 
-    // The whole primary screen, in device-independent pixels.
-    virtual QRect screenGeometry() = 0;
+    // The whole screen the window is on, in device-independent pixels; the
+    // primary screen for no window.
+    virtual QRect screenGeometry(const QWidget *window) = 0;
 
     // The process's current directory.
     virtual QString currentDirectory() = 0;

@@ -223,9 +223,9 @@ void QtPlatform::startSystemMove(QWidget *window)
         window->windowHandle()->startSystemMove();
 }
 
-QRect QtPlatform::screenGeometry()
+QRect QtPlatform::screenGeometry(const QWidget *window)
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen())
+    if (QScreen *screen = window ? window->screen() : QGuiApplication::primaryScreen())
         return screen->geometry();
     return QRect(0, 0, 1024, 768);
 }

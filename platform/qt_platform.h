@@ -27,7 +27,7 @@ public:
     void showNotice(const QString &title, const QString &text) override;
     void setHandCursor(QWidget *control) override;
     void startSystemMove(QWidget *window) override;
-    QRect screenGeometry() override;
+    QRect screenGeometry(const QWidget *window) override;
     QString currentDirectory() override;
     void endProcess() override;
 

@@ -59,7 +59,8 @@ FrmComplete::FrmComplete(MainWindowState &main) : QDialog(nullptr), main_(main)
     cmdExit->installEventFilter(this);
     connect(cmdExit, &QPushButton::clicked, this, &FrmComplete::cmdExit_Click);
 
-    const QRect screen = platform().screenGeometry();
+    // The screen the game is on, where the player looks.
+    const QRect screen = platform().screenGeometry(&main_.mainWindow());
     move(screen.center() - QPoint(width() / 2, height() / 2));
 
     Form_Load();

@@ -61,7 +61,7 @@ void ThumbImage::setPicture(const QImage &picture)
     // Stretching starts from a copy no larger than the screen: a photograph
     // of many megapixels would otherwise be rescaled in full at every
     // resize of the window, and nothing larger than the screen can show.
-    const QSize bounds = platform().screenGeometry().size() * devicePixelRatioF();
+    const QSize bounds = platform().screenGeometry(this).size() * devicePixelRatioF();
     if (picture.cacheKey() == sourceKey_ && bounds == sourceBounds_ && !picture_.isNull())
         return;
     sourceKey_ = picture.cacheKey();

@@ -33,7 +33,7 @@ public:
     void showNotice(const QString &, const QString &text) override { notices << text; }
     void setHandCursor(QWidget *control) override;
     void startSystemMove(QWidget *window) override;
-    QRect screenGeometry() override { return screen; }
+    QRect screenGeometry(const QWidget *) override { return screen; }
     QString currentDirectory() override { return currentDir; }
     void endProcess() override { ++endProcessCalls; }
     QMargins frameMargins(QWidget *) override { return frame; }
