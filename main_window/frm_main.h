@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
