@@ -218,12 +218,10 @@ void FrmMain::FormLoad()
 
     // The maker's page opens once for every version. It opens only once the
     // version is recorded on disk: a store that cannot be written would
-    // otherwise bring the page up at every start.
-    if (ReadSetting(lblVersion.text()) != QLatin1String("1")) {
-        WriteSetting(lblVersion.text(), QStringLiteral("1"));
-        if (FlushSettings())
-            OpenLink(MakerPageAddress);
-    }
+    // otherwise bring the page up at every start. Of copies started
+    // together, only the one that records it first opens it.
+    if (ReadSetting(lblVersion.text()) != QLatin1String("1") && ClaimSetting(lblVersion.text(), QStringLiteral("1")))
+        OpenLink(MakerPageAddress);
 
     board.assignPicture(Pic1);
     CenterBoard();

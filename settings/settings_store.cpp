@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -386,8 +387,10 @@ void load(Store &s)
 // whole written to a new file that then replaces the old one, so a kill at
 // any moment leaves either the old file or the new. A symbolic link in the
 // file's place is written through and stays a link.
+// found, when given, is told what the file held under the lock, before the
+// changes went in.
 bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &changes, QSettings::SettingsMap *merged,
-               QString *why)
+               QString *why, const std::function<void(const QSettings::SettingsMap &)> &found = {})
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
@@ -410,6 +413,8 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
     }
     if (!readFile(path, merged, why))
         return false;
+    if (found)
+        found(*merged);
     for (const auto &[key, value] : changes)
         merged->insert(groupedKey(key), value);
 
@@ -417,7 +422,8 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
 }
 
 // Hands the pending writes to the disk now. False when they stay in memory.
-bool writePending(Store &s)
+// found, when given, sees the file as it was under the lock.
+bool writePending(Store &s, const std::function<void(const QSettings::SettingsMap &)> &found = {})
 {
     s.flushArmed = false;
     if (s.pending.isEmpty())
@@ -433,7 +439,7 @@ bool writePending(Store &s)
     if (!s.memoryOnly) {
         QSettings::SettingsMap merged;
         QString why;
-        if (writeFile(s.location, pending, &merged, &why)) {
+        if (writeFile(s.location, pending, &merged, &why, found)) {
             s.values = std::move(merged);
             return true;
         }
@@ -517,6 +523,20 @@ bool SettingsStore::flush()
     return writePending(*d);
 }
 
+bool SettingsStore::claim(const QString &key, const QString &text)
+{
+    Store &s = *d;
+    if (read(key) == text)
+        return false;
+    write(key, text);
+    bool heldAlready = false;
+    const bool written = writePending(s, [&](const QSettings::SettingsMap &onDisk) {
+        heldAlready = onDisk.value(groupedKey(key)).toString() == text;
+    });
+    // The registry has no lock of ours: there the test above was the claim.
+    return written && !heldAlready;
+}
+
 QString DefaultSettingsLocation()
 {
 #ifdef Q_OS_WIN
@@ -563,4 +583,9 @@ void WriteSetting(const QString &key, const QString &text)
 bool FlushSettings()
 {
     return currentStore().flush();
+}
+
+bool ClaimSetting(const QString &key, const QString &text)
+{
+    return currentStore().claim(key, text);
 }

@@ -57,6 +57,13 @@ public:
     // Writes everything pending now. True when every value written so far
     // is at the location, false when the store keeps them in memory only.
     bool flush();
+    // Stores text under key unless it is there already, reading the key and
+    // writing it (with everything pending) in one step under the lock that
+    // every copy of the program writes under: of copies that ask at the
+    // same moment, one alone is answered true. True when this call stored
+    // it and it is at the location; false when the key already held text,
+    // or when the store cannot reach its location.
+    bool claim(const QString &key, const QString &text);
 
 private:
     std::unique_ptr<SettingsStorePrivate> d;
@@ -95,6 +102,10 @@ void WriteSetting(const QString &key, const QString &text);
 // out after a termination request. True when every value written so far
 // is on disk, false when the store keeps them in memory only.
 bool FlushSettings();
+
+// The current store's claim: true for the one copy of the program that
+// stores text under key first.
+bool ClaimSetting(const QString &key, const QString &text);
 
 // Where the current store lives; empty when it lives in memory only.
 QString SettingsLocation();

@@ -36,6 +36,7 @@ private slots:
     void damagedFiles();
     void foreignSectionsSurviveAWrite();
     void unusableLocationNeverFails();
+    void claimIsAnsweredTrueOnce();
     void emptyLockLeftByAKilledGameIsCleared();
     void storesAreMadeCurrentInTurn();
     void conversionsOfHostileTexts_data();
@@ -239,6 +240,31 @@ void TestSettingsStore::unusableLocationNeverFails()
     WriteSetting(QStringLiteral("Level"), QStringLiteral("Hard"));
     FlushSettings();
     QVERIFY(QFileInfo(env.settingsFile()).isDir());
+}
+
+// Two stores on one file, as two copies of the game: both have read the
+// file, and only the first claim stores the value and says so. A store that
+// cannot write its file claims nothing.
+void TestSettingsStore::claimIsAnsweredTrueOnce()
+{
+    TestEnvironment env;
+    SettingsStore first(env.settingsFile(), SettingsStore::Backend::IniFile);
+    SettingsStore second(env.settingsFile(), SettingsStore::Backend::IniFile);
+    QVERIFY(first.read(QStringLiteral("2.6")).isEmpty());
+    QVERIFY(second.read(QStringLiteral("2.6")).isEmpty());
+    second.write(QStringLiteral("Level"), QStringLiteral("Hard")); // waits, and goes with the claim
+    QVERIFY(second.claim(QStringLiteral("2.6"), QStringLiteral("1")));
+    QVERIFY(!first.claim(QStringLiteral("2.6"), QStringLiteral("1")));
+    QVERIFY(!second.claim(QStringLiteral("2.6"), QStringLiteral("1")));
+    QCOMPARE(first.read(QStringLiteral("Level")), QStringLiteral("Hard"));
+    QVERIFY(first.claim(QStringLiteral("2.7"), QStringLiteral("1")));
+    env.reopenSettings();
+    QCOMPARE(ReadSetting(QStringLiteral("2.6")), QStringLiteral("1"));
+    QCOMPARE(ReadSetting(QStringLiteral("2.7")), QStringLiteral("1"));
+
+    QVERIFY(QDir().mkpath(env.dir() + QStringLiteral("/folder.conf")));
+    SettingsStore unusable(env.dir() + QStringLiteral("/folder.conf"), SettingsStore::Backend::IniFile);
+    QVERIFY(!unusable.claim(QStringLiteral("2.6"), QStringLiteral("1")));
 }
 
 void TestSettingsStore::emptyLockLeftByAKilledGameIsCleared()

@@ -30,6 +30,7 @@ class TestStartup : public QObject {
 private slots:
     void firstStart();
     void laterStartsWriteAndOpenNothing();
+    void copiesStartedTogetherOpenThePageOnce();
     void newVersionOpensPageWithoutDefaults();
     void levelFromSettings_data();
     void levelFromSettings();
@@ -43,6 +44,26 @@ private slots:
     void backgroundTiling_data();
     void backgroundTiling();
 };
+
+// Two copies started at the same moment on a fresh profile: each has read
+// the file before the other wrote it, and only the first to record the
+// version opens the page.
+void TestStartup::copiesStartedTogetherOpenThePageOnce()
+{
+    TestEnvironment env;
+    const QString version = QString::fromLatin1(FrmMain::VersionText);
+    SettingsStore first(env.settingsFile(), SettingsStore::Backend::IniFile);
+    SettingsStore second(env.settingsFile(), SettingsStore::Backend::IniFile);
+    QVERIFY(first.read(version).isEmpty());
+    QVERIFY(second.read(version).isEmpty());
+    for (SettingsStore *store : {&first, &second}) {
+        CurrentSettingsStore current(*store);
+        FrmMain frm;
+        frm.startUp();
+    }
+    QCOMPARE(env.platform().openedUrls, QStringList{FrmMain::MakerPageAddress});
+    QVERIFY(env.storedSettings().contains(version + QStringLiteral("=1")));
+}
 
 void TestStartup::firstStart()
 {
