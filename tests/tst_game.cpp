@@ -4,6 +4,7 @@
 #include "board/random_source.h"
 #include "board/twips.h"
 #include "main_window/frm_main.h"
+#include "main_window/mod_main.h"
 #include "main_window/tile_widget.h"
 #include "settings/settings_store.h"
 #include "support/completion_watch.h"
@@ -122,6 +123,7 @@ private slots:
     void backgroundIsPaintedAgainAfterEachClearing();
     void newGameWhileCompletionWindowIsOpen();
     void shutdownWhileCompletionWindowIsOpen();
+    void screenChangesKeepTheGame();
 };
 
 void TestGame::fullGame_data()
@@ -551,6 +553,67 @@ void TestGame::shutdownWhileCompletionWindowIsOpen()
     QCOMPARE(env.platform().endProcessCalls, 1);
     QVERIFY(frm.completeWindow() == nullptr);
     QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
+}
+
+// The screen changes twice in mid-game, down to 1280 x 720 and back up:
+// each time the board is fitted again and centred on the new screen, and
+// the game goes on as it stood (cells, locks, numbers, the selection, the
+// moves and the running clock) until it is won there.
+void TestGame::screenChangesKeepTheGame()
+{
+    TestEnvironment env;
+    const QString path = env.dir() + QStringLiteral("/tall.png");
+    QImage tall(1200, 900, QImage::Format_RGB32);
+    for (int y = 0; y < tall.height(); ++y)
+        for (int x = 0; x < tall.width(); ++x)
+            tall.setPixel(x, y, qRgb(x % 256, y % 256, 90));
+    QVERIFY(tall.save(path));
+    FrmMain frm;
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(shuffleOf(QStringLiteral("1,2 3,4 5,7"), 8)));
+    start(frm, QStringLiteral("Easy"), true);
+    QTRY_COMPARE(frm.size(), QSize(1920, 1080));
+    OpenImageFile(frm, path);
+    frm.CenterBoard();
+    frm.imgRandom_Click();
+    clickAll(frm, QStringLiteral("1 2 5"));
+    frm.Timer1_Timer();
+    const QString board = QStringLiteral("0 1* 2* / 4 3 7 / 6 5 8");
+    QCOMPARE(BoardText(frm.board), board);
+    QStringList numbers;
+    for (const Tile &t : frm.board.tiles)
+        numbers << t.shownNumber;
+
+    for (const QSize screen : {QSize(1280, 720), QSize(1920, 1080)}) {
+        env.platform().screen = QRect(QPoint(0, 0), screen);
+        frm.resize(screen);
+        QTRY_COMPARE(frm.size(), screen);
+        const QSize fitted = screen.height() < 900 ? QSize(960, 720) : QSize(1200, 900);
+        const QRect container = frm.PicObjectsBorder->geometry();
+        QCOMPARE(container.size(), fitted);
+        QVERIFY(qAbs(container.center().x() - screen.width() / 2) <= 1);
+        QVERIFY(qAbs(container.center().y() - screen.height() / 2) <= 1);
+        QCOMPARE(BoardText(frm.board), board);
+        QCOMPARE(frm.TxtMain.text(), QStringLiteral("5"));
+        QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
+        QCOMPARE(frm.lblTimer.text(), QStringLiteral("1"));
+        QVERIFY(frm.Timer1.isActive());
+        QStringList shown;
+        for (int i = 0; i < Board::TileCount; ++i) {
+            const Tile &t = frm.board.tiles[i];
+            shown << t.shownNumber;
+            QCOMPARE(frm.PicObjects[i]->geometry(), twips::toPixelRect(t.left, t.top, t.width(), t.height()));
+        }
+        QCOMPARE(shown, numbers);
+    }
+
+    env.platform().screen = QRect(0, 0, 1280, 720);
+    frm.resize(1280, 720);
+    QTRY_COMPARE(frm.PicObjectsBorder->width(), 960);
+    CompletionWatch watch(frm);
+    clickAll(frm, QStringLiteral("7 3 4"));
+    QCOMPARE(watch.seen.size(), 1);
+    QCOMPARE(watch.seen.first().clicks, QStringLiteral("3"));
+    QCOMPARE(watch.seen.first().time, QStringLiteral("1 Sec."));
 }
 
 QTEST_MAIN(TestGame)
