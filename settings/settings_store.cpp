@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QList>
+#include <QLocale>
 #include <QLockFile>
 #include <QPointer>
 #include <QSettings>
@@ -448,7 +449,15 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
     for (const auto &[key, value] : changes)
         merged->insert(groupedKey(key), value);
 
-    return SaveFileWhole(path, iniText(*merged), why);
+    // A file the next start would refuse to read is not written at all.
+    const QByteArray text = iniText(*merged);
+    if (text.size() > MaxFileSize) {
+        *why = QStringLiteral("it would grow to %1, more than the %2 it may be")
+                   .arg(QLocale::c().formattedDataSize(text.size(), 1, QLocale::DataSizeTraditionalFormat),
+                        QLocale::c().formattedDataSize(MaxFileSize, 0, QLocale::DataSizeTraditionalFormat));
+        return false;
+    }
+    return SaveFileWhole(path, text, why);
 }
 
 // Hands the pending writes to the disk now. False when they stay in memory.
