@@ -290,6 +290,14 @@ constexpr int LockWaitMs = 1500;
 // gigabytes) and is not read: reading and parsing it would hold up the
 // start for as long as it is large, and every save would read it again.
 constexpr qint64 MaxFileSize = 2 * 1024 * 1024;
+// Lines cost far more to take in than their bytes: two megabytes of short
+// lines would still hold a start up for a second and more.
+constexpr qsizetype MaxFileLines = 10000;
+
+qsizetype lineCount(const QByteArray &bytes)
+{
+    return qMax(bytes.count('\n'), bytes.count('\r'));
+}
 
 QString groupedKey(const QString &key)
 {
@@ -387,6 +395,12 @@ bool readFile(const QString &path, QSettings::SettingsMap *map, QString *why, bo
     bool exists = false;
     if (!ReadRegularFile(path, &bytes, &exists, why, MaxFileSize, tooLarge))
         return false;
+    if (const qsizetype lines = lineCount(bytes); lines > MaxFileLines) {
+        if (tooLarge)
+            *tooLarge = true;
+        *why = QStringLiteral("it holds %1 lines, more than the %2 it may").arg(lines).arg(MaxFileLines);
+        return false;
+    }
     map->clear();
     return parse(bytes, map);
 }
@@ -451,6 +465,10 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
 
     // A file the next start would refuse to read is not written at all.
     const QByteArray text = iniText(*merged);
+    if (lineCount(text) > MaxFileLines) {
+        *why = QStringLiteral("it would hold more than the %1 lines it may").arg(MaxFileLines);
+        return false;
+    }
     if (text.size() > MaxFileSize) {
         *why = QStringLiteral("it would grow to %1, more than the %2 it may be")
                    .arg(QLocale::c().formattedDataSize(text.size(), 1, QLocale::DataSizeTraditionalFormat),

@@ -284,7 +284,8 @@ void TestSettingsStore::oversizedFilesAreLeftAlone_data()
     QTest::newRow("2 GB, sparse") << qint64(2) * 1024 * 1024 * 1024 << true << false;
     QTest::newRow("200 MB, sparse") << qint64(200) * 1024 * 1024 << true << false;
     QTest::newRow("one byte over the bound, written out") << bound + 1 << false << false;
-    QTest::newRow("just under the bound, written out") << bound - 1024 << false << true;
+    QTest::newRow("200 kB of short lines, written out") << qint64(200 * 1024) << false << false;
+    QTest::newRow("just under the bound in long lines, written out") << bound - 1024 << false << true;
     // clang-format on
 }
 
@@ -306,9 +307,12 @@ void TestSettingsStore::oversizedFilesAreLeftAlone()
         if (sparse) {
             QVERIFY(file.resize(size));
         } else {
+            // Short lines up to the size, or long ones (far fewer than the
+            // lines a file may hold) otherwise.
+            const bool shortLines = size == 200 * 1024;
             QByteArray filler;
             for (int n = 0; filler.size() < size - head.size(); ++n)
-                filler += "k" + QByteArray::number(n) + "=v\n";
+                filler += "k" + QByteArray::number(n) + "=" + QByteArray(shortLines ? 1 : 400, 'v') + "\n";
             filler.truncate(size - head.size() - 1);
             filler += '\n';
             QCOMPARE(file.write(filler), filler.size());
