@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     SettingsStore settings(DefaultSettingsLocation(), DefaultSettingsBackend());
     const CurrentSettingsStore currentSettings(settings);
 
-    // SIGTERM and SIGINT end the game as a close request does. The handler
+    // SIGTERM, SIGINT and SIGHUP end the game as a close request does. The handler
     // is in place before the window is built, since building it already
     // reads the settings and the last picture; a request that comes meanwhile
     // waits for the event loop, and so for the window.
@@ -29,6 +29,12 @@ int main(int argc, char *argv[])
     FrmMain frmMain;
     window = &frmMain;
     frmMain.startUp();
+    // Qt ends the game with exit() when the connection to the display
+    // breaks: what shutdown writes is written on the way out all the same.
+    const WritesOnAbruptExit shutdownWrites([&frmMain] {
+        frmMain.writeShutdownSettings();
+        FlushSettings();
+    });
     const int result = QApplication::exec();
     FlushSettings();
     return result;

@@ -294,13 +294,18 @@ void FrmMain::Form_Unload()
     unloading_ = true;
     TimerHotKey.stop();
     Timer1.stop();
-    WriteSetting(QString::fromLatin1(SettingKey::LastImage), lblImgPath.text());
+    writeShutdownSettings();
     if (frmComplete_)
         frmComplete_->close();
     if (frmPriview_)
         frmPriview_->close();
     FlushSettings();
     platform().endProcess();
+}
+
+void FrmMain::writeShutdownSettings()
+{
+    WriteSetting(QString::fromLatin1(SettingKey::LastImage), lblImgPath.text());
 }
 
 void FrmMain::paintEvent(QPaintEvent *)

@@ -60,6 +60,9 @@ public:
     // The start-up sequence, ending with the window shown over the whole
     // screen.
     void startUp();
+    // The settings that shutdown writes ("LastImage"), also for a process
+    // that ends without its window being unloaded.
+    void writeShutdownSettings();
 
     QWidget &mainWindow() override { return *this; }
 

@@ -4,37 +4,60 @@
 #include "main_window/frm_main.h"
 
 #include "board/board.h"
+#include "board/twips.h"
 #include "main_window/tile_widget.h"
 #include "windows/frm_complete.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // The keyboard's focus frame over a cell: a thick light band between two
 // dark lines, so it shows on dark and light pictures alike and cannot be
-// taken for a tile's thin black border. Clicks pass through it.
+// taken for a tile's thin black border. The band steps around the tile's
+// lower-left corner, where the tile's number is drawn, so the number stays
+// readable under the frame. Clicks pass through it.
 class KeyFocusFrame : public QWidget {
 public:
     explicit KeyFocusFrame(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
 
+    // The corner left to the number, in the frame's pixels: room for the
+    // widest number a board shows, from the tile's left edge to its bottom
+    // (a bordered tile draws its picture one pixel in).
+    QSize numberCorner() const
+    {
+        const QFontMetricsF metrics(FrmMain::tileFont(), this);
+        const double left = 1 + twips::toPixelsF(10);
+        return QSize(int(std::ceil(left + metrics.horizontalAdvance(QStringLiteral(" 25")))) + 1,
+                     int(std::ceil(metrics.height())) + 2);
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
-        const auto ring = [&p](QRect r, int width, QColor colour) {
-            p.fillRect(r.left(), r.top(), r.width(), width, colour);
-            p.fillRect(r.left(), r.bottom() - width + 1, r.width(), width, colour);
-            p.fillRect(r.left(), r.top(), width, r.height(), colour);
-            p.fillRect(r.right() - width + 1, r.top(), width, r.height(), colour);
+        const QSize corner = numberCorner();
+        // The cell less the number's corner, shrunk by inset on every side.
+        const auto outline = [&](int inset) {
+            const int w = width(), h = height();
+            const int cornerTop = h - corner.height(), cornerRight = corner.width();
+            QPainterPath path;
+            path.addPolygon(
+                QPolygonF({QPointF(inset, inset), QPointF(w - inset, inset), QPointF(w - inset, h - inset),
+                           QPointF(cornerRight + inset, h - inset), QPointF(cornerRight + inset, cornerTop - inset),
+                           QPointF(inset, cornerTop - inset)}));
+            path.closeSubpath();
+            return path;
         };
-        ring(rect(), 1, Qt::black);
-        ring(rect().adjusted(1, 1, -1, -1), 3, QColor(255, 200, 0));
-        ring(rect().adjusted(4, 4, -4, -4), 1, Qt::black);
+        QPainter p(this);
+        p.fillPath(outline(0) - outline(1), Qt::black);
+        p.fillPath(outline(1) - outline(4), QColor(255, 200, 0));
+        p.fillPath(outline(4) - outline(5), Qt::black);
     }
 };
 

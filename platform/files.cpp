@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QThread>
 
@@ -38,10 +39,22 @@ QString systemError(int code)
 
 } // namespace
 
-bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QString *error)
+bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QString *error, qint64 sizeLimit,
+                     bool *tooLarge)
 {
     contents->clear();
     *exists = false;
+    if (tooLarge)
+        *tooLarge = false;
+    const auto refuseSize = [&](qint64 size) {
+        contents->clear();
+        if (tooLarge)
+            *tooLarge = true;
+        *error = QStringLiteral("it is %1, more than the %2 it may be")
+                     .arg(QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat),
+                          QLocale::c().formattedDataSize(sizeLimit, 0, QLocale::DataSizeTraditionalFormat));
+        return false;
+    };
 #ifdef Q_OS_UNIX
     // Non-blocking, so a FIFO opens at once instead of waiting for a
     // writer; what was opened is then checked before a byte is read.
@@ -65,17 +78,26 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
         ::close(fd);
         return false;
     }
+    // Judged by its size before a byte is read: a sparse file of gigabytes
+    // costs nothing to make and minutes to read.
+    if (sizeLimit >= 0 && st.st_size > sizeLimit) {
+        ::close(fd);
+        return refuseSize(st.st_size);
+    }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         *error = file.errorString();
         return false;
     }
-    *contents = file.readAll();
+    *contents = sizeLimit >= 0 ? file.read(sizeLimit + 1) : file.readAll();
     if (file.error() != QFileDevice::NoError) {
         *error = file.errorString();
+        contents->clear();
         return false;
     }
+    if (sizeLimit >= 0 && contents->size() > sizeLimit)
+        return refuseSize(qMax(file.size(), qint64(contents->size())));
     return true;
 #else
     QFile file(path);
@@ -86,7 +108,11 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
         *error = file.errorString();
         return false;
     }
-    *contents = file.readAll();
+    if (sizeLimit >= 0 && file.size() > sizeLimit)
+        return refuseSize(file.size());
+    *contents = sizeLimit >= 0 ? file.read(sizeLimit + 1) : file.readAll();
+    if (sizeLimit >= 0 && contents->size() > sizeLimit)
+        return refuseSize(qMax(file.size(), qint64(contents->size())));
     return true;
 #endif
 }

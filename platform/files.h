@@ -13,7 +13,11 @@ class QFile;
 // absent file reads as empty with *exists false. Anything else in its
 // place (a folder, a FIFO, a device) is refused without waiting, as is a
 // file that cannot be read; *error then says why and false is returned.
-bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QString *error);
+// With a sizeLimit of 0 or more, a file larger than that is not read at
+// all (nor one that grows past it while it is read): false, with *tooLarge
+// set and *error giving its size.
+bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QString *error, qint64 sizeLimit = -1,
+                     bool *tooLarge = nullptr);
 
 // Opens path into *file for reading only when it names a regular file. The
 // type is checked on the opened file itself, so a path swapped for a FIFO or

@@ -196,19 +196,62 @@ void QtPlatform::showMessage(QWidget *owner, const QString &title, const QString
     QMessageBox::warning(owner, title, text);
 }
 
+namespace {
+
+const char *const NoticeProperty = "tilvane_notice";
+
+// The window a notice belongs to. A window manager keeps a window it owns
+// above it, while one without an owner goes under the full-screen game and
+// stays there. The full-screen game outlives every other window, so it owns
+// the notice whenever it shows; else the window the player is in, or any of
+// the game's windows on screen. Null while none shows yet.
+QWidget *noticeOwner()
+{
+    QWidget *shown = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->property(NoticeProperty).isValid() || window->windowType() == Qt::ToolTip
+            || window->windowType() == Qt::Popup)
+            continue;
+        if (window->isFullScreen())
+            return window;
+        if (!shown)
+            shown = window;
+    }
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return shown;
+}
+
+// A notice raised while the game is starting waits for its first window:
+// checked this often, and shown without an owner when none comes at all.
+constexpr int NoticeOwnerCheckMs = 50;
+constexpr int NoticeOwnerChecks = 200;
+
+void showNoticeOwned(const QString &title, const QString &text, int checksLeft)
+{
+    QWidget *owner = noticeOwner();
+    if (!owner && checksLeft > 0) {
+        QTimer::singleShot(NoticeOwnerCheckMs, qApp,
+                           [title, text, checksLeft] { showNoticeOwned(title, text, checksLeft - 1); });
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, owner);
+    box->setProperty(NoticeProperty, true);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+} // namespace
+
 void QtPlatform::showNotice(const QString &title, const QString &text)
 {
     Platform::showNotice(title, text);
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    // Shown from the event loop, so a notice raised while the windows are
-    // being built comes up over them, not under the main window.
-    QTimer::singleShot(0, qApp, [title, text] {
-        auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, QApplication::activeWindow());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::NonModal);
-        box->show();
-    });
+    // Shown from the event loop, once the game has a window on screen to own
+    // it: a notice raised while the windows are being built has none yet.
+    QTimer::singleShot(0, qApp, [title, text] { showNoticeOwned(title, text, NoticeOwnerChecks); });
 }
 
 void QtPlatform::setHandCursor(QWidget *control)

@@ -4,6 +4,9 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <cstdlib>
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 
@@ -68,7 +71,43 @@ void InstallTerminationHandler(std::function<void()> onRequest)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // A closed terminal or the end of the session: the game goes as it
+    // would on the player's request, not with the default's sudden death.
+    // Started under nohup, it keeps ignoring the hang-up as asked.
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
 #else
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 #endif
+}
+
+namespace {
+
+std::function<void()> &lastWritesOnExit()
+{
+    static std::function<void()> writes;
+    return writes;
+}
+
+void runLastWrites()
+{
+    if (std::function<void()> writes = std::exchange(lastWritesOnExit(), nullptr))
+        writes();
+}
+
+} // namespace
+
+WritesOnAbruptExit::WritesOnAbruptExit(std::function<void()> lastWrites)
+{
+    // The function is made before the exit handler is registered, so it is
+    // destroyed only after the handler ran.
+    lastWritesOnExit() = std::move(lastWrites);
+    static const bool registered = std::atexit(runLastWrites) == 0;
+    (void)registered;
+}
+
+WritesOnAbruptExit::~WritesOnAbruptExit()
+{
+    lastWritesOnExit() = nullptr;
 }

@@ -9,10 +9,12 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QList>
+#include <QLocale>
 #include <QLockFile>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 
@@ -195,11 +197,24 @@ QByteArray escapeValue(const QString &value)
     return out.toUtf8();
 }
 
+// The text of the file: UTF-8, as the store writes it, unless it starts
+// with the byte-order mark of UTF-16, as an editor on Windows saves it.
+QString decodeText(const QByteArray &bytes)
+{
+    QStringDecoder::Encoding encoding = QStringDecoder::Utf8;
+    if (bytes.startsWith("\xff\xfe"))
+        encoding = QStringDecoder::Utf16LE;
+    else if (bytes.startsWith("\xfe\xff"))
+        encoding = QStringDecoder::Utf16BE;
+    QStringDecoder decoder(encoding);
+    return decoder(bytes);
+}
+
 bool readIni(QIODevice &device, QSettings::SettingsMap &map)
 {
     const QByteArray bytes = device.readAll();
     QStringView rest;
-    const QString text = QString::fromUtf8(bytes);
+    const QString text = decodeText(bytes);
     rest = text;
     if (rest.startsWith(QChar(0xfeff)))
         rest = rest.mid(1);
@@ -271,6 +286,20 @@ constexpr int FlushDelayMs = 500;
 // place, a hung process. The game then goes on with its values in memory.
 constexpr int LockWaitMs = 1500;
 
+// The store's file holds a dozen short lines. A file many times larger is
+// none of its making (a log written to the wrong place, a sparse file of
+// gigabytes) and is not read: reading and parsing it would hold up the
+// start for as long as it is large, and every save would read it again.
+constexpr qint64 MaxFileSize = 2 * 1024 * 1024;
+// Lines cost far more to take in than their bytes: two megabytes of short
+// lines would still hold a start up for a second and more.
+constexpr qsizetype MaxFileLines = 10000;
+
+qsizetype lineCount(const QByteArray &bytes)
+{
+    return qMax(bytes.count('\n'), bytes.count('\r'));
+}
+
 QString groupedKey(const QString &key)
 {
     return QLatin1String(Section) + QLatin1Char('/') + key;
@@ -334,17 +363,20 @@ SettingsStore &currentStore()
     return memoryOnly;
 }
 
+enum class Told { Reason, WholeText };
+
 // Says once per run, without stopping the game, that the settings stay in
 // memory, naming the file and the reason.
-void tellPlayer(Store &s, const QString &reason)
+void tellPlayer(Store &s, const QString &reason, Told told = Told::Reason)
 {
     s.memoryOnly = true;
     if (s.playerTold)
         return;
     s.playerTold = true;
-    const QString text = QStringLiteral("The settings cannot be saved in \"%1\": %2.\n"
-                                        "Changes are kept until the game is closed.")
-                             .arg(QDir::toNativeSeparators(s.location), reason);
+    const QString text = told == Told::WholeText ? reason
+                                                 : QStringLiteral("The settings cannot be saved in \"%1\": %2.\n"
+                                                                  "Changes are kept until the game is closed.")
+                                                       .arg(QDir::toNativeSeparators(s.location), reason);
     platform().showNotice(QStringLiteral("Tilvane"), text);
 }
 
@@ -357,13 +389,19 @@ bool parse(const QByteArray &bytes, QSettings::SettingsMap *map)
 }
 
 // Reads the whole file. False, with the reason, when it is there but
-// cannot be read as a file.
-bool readFile(const QString &path, QSettings::SettingsMap *map, QString *why)
+// cannot be read as a file, or is far larger than the store ever makes it.
+bool readFile(const QString &path, QSettings::SettingsMap *map, QString *why, bool *tooLarge = nullptr)
 {
     QByteArray bytes;
     bool exists = false;
-    if (!ReadRegularFile(path, &bytes, &exists, why))
+    if (!ReadRegularFile(path, &bytes, &exists, why, MaxFileSize, tooLarge))
         return false;
+    if (const qsizetype lines = lineCount(bytes); lines > MaxFileLines) {
+        if (tooLarge)
+            *tooLarge = true;
+        *why = QStringLiteral("it holds %1 lines, more than the %2 it may").arg(lines).arg(MaxFileLines);
+        return false;
+    }
     map->clear();
     return parse(bytes, map);
 }
@@ -378,8 +416,20 @@ void load(Store &s)
         return;
     }
     QString why;
-    if (!readFile(s.location, &s.values, &why))
+    bool tooLarge = false;
+    if (readFile(s.location, &s.values, &why, &tooLarge))
+        return;
+    if (!tooLarge) {
         tellPlayer(s, why);
+        return;
+    }
+    // Not the store's own file, whatever it is: it is kept as it is, never
+    // replaced by the few values the game would write into it.
+    tellPlayer(s,
+               QStringLiteral("The settings file \"%1\" is left as it is: %2.\n"
+                              "The game runs on its default settings, and changes are kept until it is closed.")
+                   .arg(QDir::toNativeSeparators(s.location), why),
+               Told::WholeText);
 }
 
 // Puts values into the file: under its lock, the file is read afresh (other
@@ -418,7 +468,19 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
     for (const auto &[key, value] : changes)
         merged->insert(groupedKey(key), value);
 
-    return SaveFileWhole(path, iniText(*merged), why);
+    // A file the next start would refuse to read is not written at all.
+    const QByteArray text = iniText(*merged);
+    if (lineCount(text) > MaxFileLines) {
+        *why = QStringLiteral("it would hold more than the %1 lines it may").arg(MaxFileLines);
+        return false;
+    }
+    if (text.size() > MaxFileSize) {
+        *why = QStringLiteral("it would grow to %1, more than the %2 it may be")
+                   .arg(QLocale::c().formattedDataSize(text.size(), 1, QLocale::DataSizeTraditionalFormat),
+                        QLocale::c().formattedDataSize(MaxFileSize, 0, QLocale::DataSizeTraditionalFormat));
+        return false;
+    }
+    return SaveFileWhole(path, text, why);
 }
 
 // Hands the pending writes to the disk now. False when they stay in memory.

@@ -10,6 +10,7 @@
 #include <csignal>
 #ifdef Q_OS_UNIX
 #include <sys/types.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -96,6 +97,7 @@ private slots:
     void terminationRequestsStoreLastImage();
     void unusableStoreStillEndsOnRequest_data();
     void unusableStoreStillEndsOnRequest();
+    void lostDisplayStillStoresLastImage();
 };
 
 void TestDurability::killedWritersNeverLeaveAHalfFile_data()
@@ -152,6 +154,9 @@ void TestDurability::terminationRequestsStoreLastImage_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
+#ifdef Q_OS_UNIX
+    QTest::newRow("SIGHUP") << int(SIGHUP); // a closed terminal, a logout
+#endif
 }
 
 void TestDurability::terminationRequestsStoreLastImage()
@@ -231,6 +236,65 @@ void TestDurability::unusableStoreStillEndsOnRequest()
     ::kill(pid_t(game.processId()), SIGTERM);
     QVERIFY2(game.waitForFinished(30000), "the game did not end");
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
+#endif
+}
+
+// The X server goes away under the game (it crashed, the session ended):
+// Qt ends the program itself, and the shutdown's writes are still made.
+void TestDurability::lostDisplayStillStoresLastImage()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("an X server of the test's own runs on Unix only");
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("Xvfb is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tilvane/Tilvane.conf"));
+    writeFile(path, "[Settings]\n2.6=1\nLastImage=/old/picture.jpg\nOpenLastImage=0\nLevel=Hard\n");
+
+    // A server of its own, on a display number it picks itself.
+    int fds[2];
+    QCOMPARE(::pipe(fds), 0);
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.setChildProcessModifier([fds] {
+        ::close(fds[0]);
+        ::dup2(fds[1], 3);
+    });
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"), QStringLiteral("0"),
+                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ::close(fds[1]);
+    QVERIFY(server.waitForStarted(10000));
+    QFile displayNumber;
+    QVERIFY(displayNumber.open(fds[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    const QByteArray display = displayNumber.readLine().trimmed();
+    QVERIFY2(!display.isEmpty(), "Xvfb gave no display number");
+
+    QProcess game;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    game.setProcessEnvironment(environment);
+    game.setProcessChannelMode(QProcess::ForwardedChannels);
+    game.start(QStringLiteral(TILVANE_GAME), {});
+    QVERIFY(game.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("Installed=1");
+        }(),
+        30000);
+
+    server.kill();
+    QVERIFY(server.waitForFinished(30000));
+    QVERIFY2(game.waitForFinished(30000), "the game did not end");
+
+    TestEnvironment env;
+    env.reopenSettings(path);
+    QCOMPARE(ReadSetting(QStringLiteral("LastImage")), QString());
+    QCOMPARE(ReadSetting(QStringLiteral("Level")), QStringLiteral("Hard"));
 #endif
 }
 

@@ -7,6 +7,7 @@
 #include "support/completion_watch.h"
 #include "support/test_support.h"
 
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -55,6 +56,7 @@ private slots:
     void wholeGameByKeyboard();
     void pressOnLockedTileDoesNothing();
     void frameMovesWithinTheBoardAndHidesAtShuffle();
+    void framedTileKeepsItsNumberReadable();
     void keysRestWhileAnotherWindowIsOpen();
 };
 
@@ -160,6 +162,48 @@ void TestKeyboardPlay::frameMovesWithinTheBoardAndHidesAtShuffle()
     QTest::keyClick(&frm, Qt::Key_Left);
     QCOMPARE(frm.keyFocusCell(), 0);
     QVERIFY(frm.KeyFrame->isVisible());
+}
+
+// The number a shuffle draws at each tile's lower left shows through the
+// frame, pixel for pixel, while the frame's band goes round the rest.
+void TestKeyboardPlay::framedTileKeepsItsNumberReadable()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    startGame(frm);
+    for (int cell : {4, 8}) {
+        TileWidget *tile = frm.PicObjects[tileOnCell(frm.board, cell)];
+        const QImage bare = tile->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Where the number's ink falls: " 5" in the tile font, 10 twips in
+        // from the left, its line ending at the tile's bottom.
+        QImage ink(bare.size(), QImage::Format_ARGB32_Premultiplied);
+        ink.fill(Qt::transparent);
+        {
+            QPainter p(&ink);
+            const QFont font = FrmMain::tileFont();
+            p.setFont(font);
+            const QFontMetricsF metrics(font, &ink);
+            p.drawText(QPointF(10.0 / 15, tile->height() - metrics.height() + metrics.ascent()),
+                       QStringLiteral(" %1").arg(cell + 1));
+        }
+        frameTo(frm, cell);
+        const QImage framed =
+            frm.PicObjectsBorder->grab(tile->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+        int inkPixels = 0;
+        for (int y = 0; y < ink.height(); ++y)
+            for (int x = 0; x < ink.width(); ++x)
+                if (qAlpha(ink.pixel(x, y)) > 0) {
+                    ++inkPixels;
+                    QVERIFY2(
+                        framed.pixel(x, y) == bare.pixel(x, y),
+                        qPrintable(
+                            QStringLiteral("cell %1: the frame covers the number at %2,%3").arg(cell).arg(x).arg(y)));
+                }
+        QVERIFY(inkPixels > 0);
+        // The frame itself shows all round the cell.
+        QVERIFY(framed.pixel(2, tile->height() / 2) == QColor(255, 200, 0).rgb());
+        QVERIFY(framed.pixel(tile->width() / 2, tile->height() - 3) == QColor(255, 200, 0).rgb());
+    }
 }
 
 void TestKeyboardPlay::keysRestWhileAnotherWindowIsOpen()

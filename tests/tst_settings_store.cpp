@@ -35,6 +35,11 @@ private slots:
     void damagedFiles_data();
     void damagedFiles();
     void foreignSectionsSurviveAWrite();
+    void utf16FilesAreRead_data();
+    void utf16FilesAreRead();
+    void oversizedFilesAreLeftAlone_data();
+    void oversizedFilesAreLeftAlone();
+    void writesPastTheBoundStayInMemory();
     void unusableLocationNeverFails();
     void claimIsAnsweredTrueOnce();
     void emptyLockLeftByAKilledGameIsCleared();
@@ -93,7 +98,9 @@ void TestSettingsStore::textsRoundTrip_data()
                                                   "F")},
         {"Persian", QStringLiteral("/تصاویر/گربه.jpg")},
         {"outside the basic plane", QStringLiteral("/tmp/\U0001F600.png")},
-        {"a megabyte", Megabyte},
+        // Written to two keys: the file stays under the bound of the store's
+        // file (writesPastTheBoundStayInMemory goes beyond it).
+        {"half a megabyte", Megabyte.left(512 * 1024)},
     };
     for (const auto &[name, text] : cases)
         QTest::newRow(name) << text;
@@ -230,6 +237,144 @@ void TestSettingsStore::foreignSectionsSurviveAWrite()
     QCOMPARE(plain.value(QStringLiteral("Settings/Top")).toString(), QStringLiteral("5"));
 }
 
+void TestSettingsStore::utf16FilesAreRead_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("UTF-16LE") << QByteArray("UTF-16LE");
+    QTest::newRow("UTF-16BE") << QByteArray("UTF-16BE");
+}
+
+// An editor on Windows saves the file as UTF-16 with its byte-order mark:
+// every setting reads as written, and a later write keeps them all, the
+// foreign ones too, in the store's own UTF-8.
+void TestSettingsStore::utf16FilesAreRead()
+{
+    QFETCH(QByteArray, encoding);
+    const QString text = QStringLiteral("[Other]\r\nname=G\u00f6khan\r\n\r\n[Settings]\r\nLevel=Hard\r\n"
+                                        "LastImage=/home/\u0645\u0631\u06cc\u0645/cat.jpg\r\nTop=1500\r\n");
+    QStringEncoder encoder(encoding.constData(), QStringEncoder::Flag::WriteBom);
+    QVERIFY(encoder.isValid());
+    TestEnvironment env;
+    env.writeSettingsFile(encoder(text));
+    QCOMPARE(ReadSetting(QStringLiteral("Level")), QStringLiteral("Hard"));
+    QCOMPARE(ReadSetting(QStringLiteral("LastImage")), QStringLiteral("/home/\u0645\u0631\u06cc\u0645/cat.jpg"));
+    QCOMPARE(ReadSetting(QStringLiteral("Top")), QStringLiteral("1500"));
+
+    WriteSetting(QStringLiteral("Left"), QStringLiteral("3000"));
+    FlushSettings();
+    QFile file(env.settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY2(written.startsWith("[Other]\n"), written.constData());
+    QSettings plain(env.settingsFile(), QSettings::IniFormat);
+    QCOMPARE(plain.value(QStringLiteral("Other/name")).toString(), QStringLiteral("G\u00f6khan"));
+    reopenStore(env);
+    QCOMPARE(ReadSetting(QStringLiteral("Level")), QStringLiteral("Hard"));
+    QCOMPARE(ReadSetting(QStringLiteral("LastImage")), QStringLiteral("/home/\u0645\u0631\u06cc\u0645/cat.jpg"));
+    QCOMPARE(ReadSetting(QStringLiteral("Left")), QStringLiteral("3000"));
+    QVERIFY(env.platform().notices.isEmpty());
+}
+
+void TestSettingsStore::oversizedFilesAreLeftAlone_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("sparse");
+    QTest::addColumn<bool>("read");
+    const qint64 bound = 2 * 1024 * 1024;
+    // clang-format off
+    QTest::newRow("2 GB, sparse") << qint64(2) * 1024 * 1024 * 1024 << true << false;
+    QTest::newRow("200 MB, sparse") << qint64(200) * 1024 * 1024 << true << false;
+    QTest::newRow("one byte over the bound, written out") << bound + 1 << false << false;
+    QTest::newRow("200 kB of short lines, written out") << qint64(200 * 1024) << false << false;
+    QTest::newRow("just under the bound in long lines, written out") << bound - 1024 << false << true;
+    // clang-format on
+}
+
+// A settings file far larger than the store ever makes it is none of the
+// game's: it is not read, never rewritten, and the player hears of it once;
+// the game runs on its defaults, in memory. One at the bound is read.
+void TestSettingsStore::oversizedFilesAreLeftAlone()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, sparse);
+    QFETCH(bool, read);
+    TestEnvironment env;
+    const QByteArray head = "[Settings]\nLevel=Hard\n2.6=1\nInstalled=1\n";
+    {
+        // Settings at its start, so that a reader would find them.
+        env.writeSettingsFile(head);
+        QFile file(env.settingsFile());
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        if (sparse) {
+            QVERIFY(file.resize(size));
+        } else {
+            // Short lines up to the size, or long ones (far fewer than the
+            // lines a file may hold) otherwise.
+            const bool shortLines = size == 200 * 1024;
+            QByteArray filler;
+            for (int n = 0; filler.size() < size - head.size(); ++n)
+                filler += "k" + QByteArray::number(n) + "=" + QByteArray(shortLines ? 1 : 400, 'v') + "\n";
+            filler.truncate(size - head.size() - 1);
+            filler += '\n';
+            QCOMPARE(file.write(filler), filler.size());
+        }
+    }
+    const QDateTime modified = QFileInfo(env.settingsFile()).lastModified();
+    QCOMPARE(QFileInfo(env.settingsFile()).size(), size);
+    env.reopenSettings();
+
+    {
+        FrmMain frm;
+        frm.startUp();
+        QCOMPARE(frm.board.gridSide(), read ? 5 : 3);
+        WriteSetting(QStringLiteral("Top"), QStringLiteral("1500"));
+        QCOMPARE(ReadSetting(QStringLiteral("Top")), QStringLiteral("1500"));
+        frm.imgClose_Click();
+    }
+    FlushSettings();
+    env.reopenSettings();
+
+    if (read) {
+        QCOMPARE(ReadSetting(QStringLiteral("Level")), QStringLiteral("Hard"));
+        QCOMPARE(ReadSetting(QStringLiteral("Top")), QStringLiteral("1500"));
+        QVERIFY(env.platform().notices.isEmpty());
+        return;
+    }
+    const QFileInfo after(env.settingsFile());
+    QCOMPARE(after.size(), size);
+    QCOMPARE(after.lastModified(), modified);
+    QFile file(env.settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(head.size()), head);
+    QCOMPARE(QDir(after.path()).entryList(QDir::Files), QStringList{after.fileName()});
+    QCOMPARE(env.platform().notices.size(), 1);
+    const QString notice = env.platform().notices.first();
+    QVERIFY2(notice.contains(env.settingsFile()) && notice.contains(QStringLiteral("left as it is"))
+                 && notice.contains(QStringLiteral("default settings")),
+             qPrintable(notice));
+}
+
+// Values that would make the file larger than a start reads are kept for
+// the run; the file keeps what it had, and the player is told once.
+void TestSettingsStore::writesPastTheBoundStayInMemory()
+{
+    TestEnvironment env;
+    env.writeSettingsFile("[Settings]\nLevel=Hard\n");
+    const QString big(3 * 1024 * 1024, u'x');
+    WriteSetting(QStringLiteral("LastImage"), big);
+    QVERIFY(!FlushSettings());
+    WriteSetting(QStringLiteral("Top"), QStringLiteral("1500"));
+    QVERIFY(!FlushSettings());
+    QCOMPARE(ReadSetting(QStringLiteral("LastImage")), big);
+    QCOMPARE(ReadSetting(QStringLiteral("Top")), QStringLiteral("1500"));
+    QFile file(env.settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("[Settings]\nLevel=Hard\n"));
+    QCOMPARE(env.platform().notices.size(), 1);
+    QVERIFY2(env.platform().notices.first().contains(QStringLiteral("would grow")),
+             qPrintable(env.platform().notices.first()));
+}
+
 void TestSettingsStore::unusableLocationNeverFails()
 {
     TestEnvironment env;
@@ -356,9 +501,16 @@ void TestSettingsStore::startUpSurvivesHostileValuesInEveryKey_data()
 {
     QTest::addColumn<QByteArray>("value");
     const QList<std::pair<const char *, QByteArray>> values = {
-        {"empty", ""}, {"spaces", "   "}, {"abc", "abc"}, {"-1", "-1"}, {"32768", "32768"},
-        {"70000", "70000"}, {"1e400", "1e400"}, {"NaN", "NaN"},
-        {"megabyte", QByteArray(1024 * 1024, '9')}, {"non-UTF-8", "\xff\xfe\x80"},
+        {"empty", ""},
+        {"spaces", "   "},
+        {"abc", "abc"},
+        {"-1", "-1"},
+        {"32768", "32768"},
+        {"70000", "70000"},
+        {"1e400", "1e400"},
+        {"NaN", "NaN"},
+        {"megabyte", QByteArray(1024 * 1024, '9')},
+        {"non-UTF-8", "\xff\xfe\x80"},
         {"device", "/dev/zero"},
     };
     for (const auto &[name, value] : values)
@@ -378,8 +530,18 @@ void TestSettingsStore::startUpSurvivesHostileValuesInEveryKey()
     FrmMain frm;
     frm.startUp();
     QCOMPARE(frm.TxtLevel.text(), QStringLiteral("8")); // anything but the three words is Easy
-    QCOMPARE(frm.lblImgPath.text(), QString());          // no such picture was reopened
+    QCOMPARE(frm.lblImgPath.text(), QString());         // no such picture was reopened
     frm.close();
+
+    if (file.size() > 2 * 1024 * 1024) {
+        // Far larger than the store makes it: not read, and left as it was.
+        FlushSettings();
+        QFile kept(env.settingsFile());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll() == file);
+        QCOMPARE(env.platform().notices.size(), 1);
+        return;
+    }
 
     // Shutdown wrote "LastImage"; the start-up defaults went in only where
     // "Installed" did not read "1". Every other key is as it was.

@@ -136,6 +136,7 @@ class HotKeysOnX11 : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void firstChordOfANewKeyboard();
     void chords_data();
     void chords();
     void ctrlAndLetterMustOverlap_data();
@@ -274,6 +275,26 @@ Steps HotKeysOnX11::plainPresses() const
     for (QChar letter : {u'P', u'Q', u'R', u'O'})
         steps = steps + tap(codeOf(layout_, letter), 20);
     return steps + tap(CodeCtrl, 20);
+}
+
+// The first keys the server ever gets from the XTEST keyboard come from a
+// device the game has not heard of yet, as those of a keyboard just plugged
+// in do: the first chord acts like any later one. Runs first, on the fresh
+// server of this program, before any other key is sent.
+void HotKeysOnX11::firstChordOfANewKeyboard()
+{
+    ensureWindow();
+    const int code = codeOf(QStringLiteral("us"), u'R');
+    const Actions before = actions();
+    const int markers = log_->markers;
+    keyboard_->play(Steps{{CodeCtrl, true, 30}, {code, true, 40}, {CodeCtrl, false, 0}, {code, false, 20}}
+                    + tap(CodeMarker, 5, 0));
+    Actions expected = before;
+    ++expected.shuffles;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return actions() == expected || (keyboard_->done() && log_->markers > markers && settled()); }, 30000));
+    QCoreApplication::processEvents();
+    QCOMPARE(actions(), expected);
 }
 
 void HotKeysOnX11::chords_data()
