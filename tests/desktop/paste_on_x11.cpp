@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -287,8 +288,16 @@ void PasteOnX11::largePicture_data()
 void PasteOnX11::largePicture()
 {
     QFETCH(QSize, size);
+    // Smooth shades with fine detail: tens of megabytes in PNG, as a
+    // photograph is, not the few kilobytes of a flat colour.
     QImage image(size, QImage::Format_RGB32);
-    image.fill(qRgb(200, 120, 40));
+    QRandomGenerator noise(1);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb(x * 255 / size.width(), y * 255 / size.height(), ((x ^ y) * 7) & 0xFF)
+                      ^ (noise.generate() & 0x070707);
+    }
     QByteArray png;
     {
         QBuffer buffer(&png);
@@ -303,15 +312,31 @@ void PasteOnX11::largePicture()
 
     const QString pasted = home_->filePath(QStringLiteral("data/Tilvane/Tilvane/pasted.png"));
     Watch watch(*x_);
+    // The game asks the clipboard from a small window of its own: its
+    // creation says the press was taken.
+    X created;
+    const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(created.c, created.root(), XCB_CW_EVENT_MASK, &events);
+    xcb_flush(created.c);
     QVERIFY2(pasteUntil([&] {
-                 watch.watchFor(1);
-                 return QFileInfo(pasted).size() == png.size();
+                 bool seen = false;
+                 while (xcb_generic_event_t *e = xcb_poll_for_event(created.c)) {
+                     const auto *c = reinterpret_cast<const xcb_create_notify_event_t *>(e);
+                     seen |= (e->response_type & 0x7F) == XCB_CREATE_NOTIFY && c->width == 1 && c->height == 1;
+                     std::free(e);
+                 }
+                 return seen;
              }),
-             "the picture was never saved");
+             "the game never asked the clipboard");
+    QElapsedTimer t;
+    t.start();
+    while (QFileInfo(pasted).size() != png.size() && t.elapsed() < 4 * Patience)
+        watch.watchFor(20);
+    QCOMPARE(QFileInfo(pasted).size(), png.size());
     // Lands on the board after it is saved: watched a while longer.
     watch.watchFor(3000);
-    qInfo("%dx%d PNG pasted: %d clock turns, at most %lld ms apart", size.width(), size.height(), watch.clockTurns(),
-          watch.longestBetweenTurns());
+    qInfo("%dx%d PNG of %lld bytes pasted: %d clock turns, at most %lld ms apart", size.width(), size.height(),
+          qint64(png.size()), watch.clockTurns(), watch.longestBetweenTurns());
     QVERIFY(terminateGame());
     QCOMPARE(stored(QStringLiteral("LastImage")), pasted);
 }
