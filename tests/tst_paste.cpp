@@ -115,7 +115,7 @@ private slots:
 };
 
 namespace {
-// 48 and 24 megapixels, in PNG as a browser copies them.
+// 48 and 24 megapixels.
 const QSize Photo48(8000, 6000);
 const QSize Photo24(6000, 4000);
 
@@ -125,7 +125,9 @@ void pastesWhole(QSize size)
     const DataHome data(env);
     FrmMain frm;
     StartPlaying(frm);
-    copyData(EncodedPicture("PNG", size));
+    // TIFF is decoded whole before it is fitted, so the whole picture must
+    // fit within the reader's allocation limit.
+    copyData(EncodedPicture("TIFF", size), QStringLiteral("image/tiff"));
     pressCtrlV(frm, env.platform());
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 60000);
     QVERIFY2(env.platform().messages.isEmpty(), qPrintable(env.platform().messages.join(QLatin1Char('\n'))));
