@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -157,6 +158,11 @@ void FrmMain::startUp()
         board.assignPicture(Pic1);
         lblImgPath.setText(lastImage_);
         CenterBoard();
+    } else if (!lastImage_.isEmpty()) {
+        // The built-in picture stands in; the player is told why theirs does not.
+        platform().showNotice(QStringLiteral("Tilvane"),
+                              QStringLiteral("The picture of the last game, \"%1\", could not be opened again: %2.")
+                                  .arg(QDir::toNativeSeparators(lastImage_), reopened.why));
     }
 
     // The level in play.

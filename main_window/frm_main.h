@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
@@ -72,6 +73,12 @@ public:
     using PictureOrigin = ::PictureOrigin;
     PictureOrigin Pic1Origin;
     QTimer TimerHotKey; // key polling and the clock, 10 ms
+    // Counts the commands a picture still being fetched or read beside the
+    // window's thread gives way to (open, drop, paste, shuffle): it lands
+    // only when nothing has counted since it was asked for. Shared with the
+    // readers, which stop before writing a file nobody wants any more.
+    const std::shared_ptr<std::atomic<quint64>> pictureRequest = std::make_shared<std::atomic<quint64>>(0);
+    int picturesUnderWay = 0; // asked for and not landed yet
 
     // --- controls ---
     QWidget *PicObjectsBorder = nullptr;

@@ -131,6 +131,9 @@ void FrmMain::Check()
 
 void FrmMain::imgRandom_Click()
 {
+    // A game started on the picture in play: a paste still on its way
+    // must not end it.
+    ++*pictureRequest;
     FormLoad();
     PaintBackground();
     board.setAllEnabled(true);

@@ -129,10 +129,7 @@ void FrmMain::PastePicture()
     // that dialog's own paste.
     if (QApplication::activeModalWidget())
         return;
-    if (PasteImage(*this)) {
-        CenterBoard();
-        PaintBackground();
-    }
+    PasteImage(*this);
 }
 
 void FrmMain::ImgThumbToolBar_Click()

@@ -8,12 +8,15 @@
 #include "board/twips.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
@@ -93,6 +96,15 @@ BoardPictureRead readForBoard(const BoardFit &fit, Read read)
 
 } // namespace
 
+BoardPictureRead ReadBoardPictureDataFor(const BoardFit &fit, const QByteArray &data)
+{
+    BoardPictureRead result =
+        readForBoard(fit, [&data](auto reducedSize, QString *why) { return ReadPictureData(data, why, reducedSize); });
+    if (!result.picture.isNull() && result.origin.readSize != result.origin.fullSize)
+        result.origin.data = data;
+    return result;
+}
+
 BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path)
 {
     QByteArray data;
@@ -146,21 +158,15 @@ void OpenImage(FrmMain &main)
     OpenImageFile(main, *chosen);
 }
 
-void OpenImageFile(FrmMain &main, const QString &path)
-{
-    // A file that is not a picture is refused before anything changes: the
-    // game goes on and the path in use stays the one stored at exit.
-    QString why;
-    const QImage picture = ReadBoardPicture(main, path, &why);
-    if (picture.isNull()) {
-        platform().showMessage(
-            &main, QStringLiteral("Open File"),
-            QStringLiteral("\"%1\" could not be opened as a picture: %2.").arg(QDir::toNativeSeparators(path), why));
-        return;
-    }
+namespace {
 
-    main.board.assignPicture(picture);
-    main.Pic1 = picture;
+// The picture in play from now on, as an opened picture file replaces it:
+// the game in progress ends and the preview is reloaded hidden.
+void showOpenedPicture(FrmMain &main, const BoardPictureRead &read, const QString &path)
+{
+    main.board.assignPicture(read.picture);
+    main.Pic1 = read.picture;
+    main.Pic1Origin = read.origin;
     main.lblImgPath.setText(path);
     main.UnloadPriview();
     main.lblThumbMode.setText(QStringLiteral("0"));
@@ -170,55 +176,175 @@ void OpenImageFile(FrmMain &main, const QString &path)
     main.FormLoad_For_OpenDialog();
 }
 
+QString cannotOpen(const QString &path, const QString &why)
+{
+    return QStringLiteral("\"%1\" could not be opened as a picture: %2.").arg(QDir::toNativeSeparators(path), why);
+}
+
+void refusePaste(FrmMain &main, const QString &text)
+{
+    platform().showMessage(&main, QStringLiteral("Paste"), text);
+}
+
+// Runs work on a thread of the pool, then land with its result on the
+// window's thread, unless the window is gone or a command has taken over
+// since (see FrmMain::pictureRequest).
+template <typename Result>
+void readBeside(FrmMain &main, std::function<Result()> work, std::function<void(FrmMain &, Result)> land)
+{
+    const quint64 request = *main.pictureRequest;
+    ++main.picturesUnderWay;
+    QThreadPool::globalInstance()->start([window = QPointer<FrmMain>(&main), request, work, land] {
+        Result result = work();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || QCoreApplication::closingDown())
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [window, request, land, result = std::move(result)] {
+                if (!window)
+                    return;
+                --window->picturesUnderWay;
+                if (*window->pictureRequest == request)
+                    land(*window, result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// Picture data from the clipboard: read for the board and kept as
+// PastedPicturePath(), in PNG, all on a thread beside the window's. The
+// file is replaced only once the picture is known to be good, and only while
+// the paste is still wanted. why says what went wrong; an empty picture
+// with no why is a paste given up for a later command.
+BoardPictureRead readPastedPicture(const BoardFit &fit, const ClipboardContent &content,
+                                   const std::shared_ptr<std::atomic<quint64>> &requests, quint64 request)
+{
+    BoardPictureRead result;
+    QByteArray data = content.data;
+    if (data.isEmpty()) {
+        // A picture handed over already decoded (by a program of this
+        // process's own toolkit): it goes through the same reader.
+        if (qint64(content.image.width()) * content.image.height() > MaxPicturePixels) {
+            result.why = QStringLiteral("the picture has more than %1 million pixels").arg(MaxPicturePixels / 1000000);
+            return result;
+        }
+        QBuffer buffer(&data);
+        if (!buffer.open(QIODevice::WriteOnly) || !content.image.save(&buffer, "PNG")) {
+            result.why = QStringLiteral("it cannot be encoded as PNG");
+            return result;
+        }
+    }
+    result = ReadBoardPictureDataFor(fit, data);
+    if (result.picture.isNull())
+        return result;
+    QBuffer probe(&data);
+    probe.open(QIODevice::ReadOnly);
+    if (QImageReader(&probe).format() != "png") {
+        // Kept in PNG whatever the owner sent, so the file is what its name says.
+        QByteArray png;
+        QBuffer buffer(&png);
+        const QImage full = ReadPictureData(data);
+        if (full.isNull() || !buffer.open(QIODevice::WriteOnly) || !full.save(&buffer, "PNG")) {
+            result = BoardPictureRead();
+            result.why = QStringLiteral("it cannot be encoded as PNG");
+            return result;
+        }
+        data = png;
+        if (!result.origin.data.isEmpty())
+            result.origin.data = data;
+    }
+    if (*requests != request)
+        return BoardPictureRead();
+    const QString path = PastedPicturePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Written whole or not at all: a half-written file would be what the
+    // next start finds, and a failed write leaves the last one as it was.
+    QString why;
+    if (!SaveFileWhole(path, data, &why)) {
+        result = BoardPictureRead();
+        result.why = QStringLiteral("it cannot be saved as \"%1\" (%2)").arg(QDir::toNativeSeparators(path), why);
+    }
+    return result;
+}
+
+void landClipboard(FrmMain &main, const ClipboardContent &content)
+{
+    using Kind = ClipboardContent::Kind;
+    switch (content.kind) {
+    case Kind::Nothing: return;
+    case Kind::NoAnswer:
+        refusePaste(main, QStringLiteral("The program that holds the clipboard does not answer, so nothing was "
+                                         "pasted. Copy the picture again, or close that program."));
+        return;
+    case Kind::Files: {
+        if (content.urls.size() > 1) {
+            refusePaste(main, QStringLiteral("The clipboard holds %1 copied files; copy one picture to paste it.")
+                                  .arg(content.urls.size()));
+            return;
+        }
+        // A copied file is opened where it is: its path is the one reopened.
+        const QString path = content.urls.constFirst().toLocalFile();
+        readBeside<BoardPictureRead>(
+            main, [fit = CurrentBoardFit(main), path] { return ReadBoardPictureFor(fit, path); },
+            [path](FrmMain &main, const BoardPictureRead &read) {
+                if (read.picture.isNull()) {
+                    refusePaste(main, cannotOpen(path, read.why));
+                    return;
+                }
+                showOpenedPicture(main, read, path);
+                main.CenterBoard();
+                main.PaintBackground();
+            });
+        return;
+    }
+    case Kind::Picture:
+        readBeside<BoardPictureRead>(
+            main,
+            [fit = CurrentBoardFit(main), content, requests = main.pictureRequest,
+             request = quint64(*main.pictureRequest)] { return readPastedPicture(fit, content, requests, request); },
+            [](FrmMain &main, const BoardPictureRead &read) {
+                if (read.picture.isNull()) {
+                    if (!read.why.isEmpty())
+                        refusePaste(main, QStringLiteral("The pasted picture could not be opened: %1.").arg(read.why));
+                    return;
+                }
+                showOpenedPicture(main, read, PastedPicturePath());
+                main.CenterBoard();
+                main.PaintBackground();
+            });
+        return;
+    }
+}
+
+} // namespace
+
+void OpenImageFile(FrmMain &main, const QString &path)
+{
+    // Whatever it brings, it is the player's latest choice of picture.
+    ++*main.pictureRequest;
+    // A file that is not a picture is refused before anything changes: the
+    // game goes on and the path in use stays the one stored at exit.
+    BoardPictureRead read = ReadBoardPictureFor(CurrentBoardFit(main), path);
+    if (read.picture.isNull()) {
+        platform().showMessage(&main, QStringLiteral("Open File"), cannotOpen(path, read.why));
+        return;
+    }
+    showOpenedPicture(main, read, path);
+}
+
 QString PastedPicturePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/pasted.png");
 }
 
-bool PasteImage(FrmMain &main)
+void PasteImage(FrmMain &main)
 {
-    const QMimeData *mime = platform().clipboardData();
-    if (!mime)
-        return false;
-    // A copied file is opened where it is: its path is the one reopened.
-    if (mime->hasUrls()) {
-        const QList<QUrl> urls = mime->urls();
-        if (urls.size() == 1 && urls.constFirst().isLocalFile()) {
-            OpenImageFile(main, urls.constFirst().toLocalFile());
-            return true;
-        }
-    }
-    if (!mime->hasImage())
-        return false;
-    const QImage image = qvariant_cast<QImage>(mime->imageData());
-    if (image.isNull())
-        return false;
-
-    const auto refuse = [&main](const QString &why) {
-        platform().showMessage(&main, QStringLiteral("Paste"),
-                               QStringLiteral("The pasted picture could not be opened: %1.").arg(why));
-    };
-    // Refused before it replaces the last pasted picture, which the game
-    // may be showing and the next start may reopen.
-    if (qint64(image.width()) * image.height() > MaxPicturePixels) {
-        refuse(QStringLiteral("the picture has more than %1 million pixels").arg(MaxPicturePixels / 1000000));
-        return true;
-    }
-    const QString path = PastedPicturePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // Written whole or not at all: a half-written file would be what the
-    // next start finds, and a failed write leaves the last one as it was.
-    QByteArray png;
-    QBuffer buffer(&png);
-    QString why;
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
-        refuse(QStringLiteral("it cannot be encoded as PNG"));
-        return true;
-    }
-    if (!SaveFileWhole(path, png, &why)) {
-        refuse(QStringLiteral("it cannot be saved as \"%1\" (%2)").arg(QDir::toNativeSeparators(path), why));
-        return true;
-    }
-    OpenImageFile(main, path);
-    return true;
+    const quint64 request = ++*main.pictureRequest;
+    ++main.picturesUnderWay;
+    platform().fetchClipboard(&main, [&main, request](const ClipboardContent &content) {
+        --main.picturesUnderWay;
+        if (*main.pictureRequest == request)
+            landClipboard(main, content);
+    });
 }

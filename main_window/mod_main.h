@@ -16,11 +16,16 @@ void OpenImage(FrmMain &main);
 // picture replaces the board's, or a message says why it cannot.
 void OpenImageFile(FrmMain &main, const QString &path);
 
-// Ctrl+V: one copied local file opens as OpenImageFile opens it; picture
-// data without a file is first saved as PastedPicturePath() (replacing the
-// last one), so that the next start can reopen it. False when the clipboard
-// holds nothing of either kind: then nothing has happened.
-bool PasteImage(FrmMain &main);
+// Ctrl+V. The clipboard is asked, and what it holds read, beside the
+// window's thread; the picture lands when it is ready, re-centred with the
+// background repainted, unless the player has opened, dropped, pasted or
+// shuffled since. One copied local file opens as OpenImageFile opens it;
+// picture data is first saved as PastedPicturePath() (replacing the last
+// one), so that the next start can reopen it. Whatever cannot be taken
+// (several files, a picture refused, an owner that does not answer) is
+// refused with a message that says why; a clipboard holding neither (text,
+// nothing) changes nothing.
+void PasteImage(FrmMain &main);
 QString PastedPicturePath();
 
 // What the board's fit needs to know of the window: its inner height and
@@ -37,6 +42,8 @@ BoardFit CurrentBoardFit(const FrmMain &main);
 // gives it, not at its full size first. Transparent pixels show the board's
 // back colour. Safe on any thread: it touches no window.
 BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path);
+// The same for a picture file's bytes in memory.
+BoardPictureRead ReadBoardPictureDataFor(const BoardFit &fit, const QByteArray &data);
 // The same for the window as it is now; Pic1Origin then keeps what
 // RefreshBoardPicture needs to decode it again for another size.
 QImage ReadBoardPicture(FrmMain &main, const QString &path, QString *why = nullptr);

@@ -4,6 +4,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QMetaObject>
+#include <QMimeData>
 #include <QtGlobal>
 
 namespace {
@@ -21,10 +24,55 @@ void Platform::showNotice(const QString &title, const QString &text)
     qWarning("%s: %s", qPrintable(title), qPrintable(text));
 }
 
-const QMimeData *Platform::clipboardData()
+ClipboardContent Platform::clipboardContentOf(const QMimeData *mime)
+{
+    ClipboardContent content;
+    if (!mime)
+        return content;
+    // Copied files are opened where they are; a web address with a picture
+    // is no file, and the picture is taken instead.
+    if (mime->hasUrls()) {
+        for (const QUrl &url : mime->urls())
+            if (url.isLocalFile())
+                content.urls << url;
+        if (!content.urls.isEmpty()) {
+            content.kind = ClipboardContent::Kind::Files;
+            return content;
+        }
+    }
+    // The encoded bytes are read by the game's own picture reader, with its
+    // limits, rather than decoded here by the clipboard.
+    if (mime->hasFormat(QStringLiteral("image/png"))) {
+        content.data = mime->data(QStringLiteral("image/png"));
+        if (!content.data.isEmpty()) {
+            content.kind = ClipboardContent::Kind::Picture;
+            return content;
+        }
+    }
+    for (const QString &format : mime->formats()) {
+        if (!format.startsWith(QLatin1String("image/")) || format.contains(QLatin1String("svg"))
+            || !QImageReader::supportedMimeTypes().contains(format.toLatin1()))
+            continue;
+        content.data = mime->data(format);
+        if (!content.data.isEmpty()) {
+            content.kind = ClipboardContent::Kind::Picture;
+            return content;
+        }
+    }
+    if (mime->hasImage()) {
+        content.image = qvariant_cast<QImage>(mime->imageData());
+        if (!content.image.isNull())
+            content.kind = ClipboardContent::Kind::Picture;
+    }
+    return content;
+}
+
+void Platform::fetchClipboard(QObject *context, std::function<void(ClipboardContent)> done)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    return clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    ClipboardContent content = clipboardContentOf(clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr);
+    QMetaObject::invokeMethod(
+        context, [content = std::move(content), done = std::move(done)] { done(content); }, Qt::QueuedConnection);
 }
 
 QMargins Platform::frameMargins(QWidget *window)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
+#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -10,6 +14,20 @@
 
 class QMimeData;
 class QObject;
+
+// What the clipboard held when the game asked for it.
+struct ClipboardContent {
+    enum class Kind {
+        Nothing,  // empty, or nothing the game can take (text, a web address)
+        Files,    // copied local files: urls
+        Picture,  // picture data: its encoded bytes, or the picture itself
+        NoAnswer, // the program that owns the clipboard did not answer in time
+    };
+    Kind kind = Kind::Nothing;
+    QList<QUrl> urls;
+    QByteArray data;
+    QImage image;
+};
 class QWidget;
 
 // The few services the game takes from the operating system, behind one
@@ -108,9 +126,14 @@ public:
     // settings cannot be saved.
     virtual void showNotice(const QString &title, const QString &text);
 
-    // What the system clipboard holds now, or null; owned by the clipboard
-    // and valid until it changes.
-    virtual const QMimeData *clipboardData();
+    // Asks what the clipboard holds without making the caller wait on the
+    // program that owns it, which may never answer: done is called later,
+    // in context's thread, unless context is gone by then. A platform whose
+    // clipboard answers at once reads it in this call and calls done from
+    // the event loop.
+    virtual void fetchClipboard(QObject *context, std::function<void(ClipboardContent)> done);
+    // What a clipboard's data offers the game, as fetchClipboard reports it.
+    static ClipboardContent clipboardContentOf(const QMimeData *mime);
 
     // The system's hand cursor over a clickable control.
     virtual void setHandCursor(QWidget *control) = 0;

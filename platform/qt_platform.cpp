@@ -2,6 +2,7 @@
 
 #include "platform/native_key_state.h"
 #include "platform/session.h"
+#include "platform/x11_clipboard.h"
 #include "platform/x11_window.h"
 
 #include <QApplication>
@@ -9,7 +10,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -252,6 +255,42 @@ void QtPlatform::showNotice(const QString &title, const QString &text)
     // Shown from the event loop, once the game has a window on screen to own
     // it: a notice raised while the windows are being built has none yet.
     QTimer::singleShot(0, qApp, [title, text] { showNoticeOwned(title, text, NoticeOwnerChecks); });
+}
+
+void QtPlatform::fetchClipboard(QObject *context, std::function<void(ClipboardContent)> done)
+{
+    // Qt's own clipboard asks the owner while the window's thread waits,
+    // five seconds for each question, and asks once for every picture
+    // format it knows: an owner that hangs would freeze the game for
+    // minutes. On X the clipboard is read beside the window's thread.
+    if (!x11::available()) {
+        Platform::fetchClipboard(context, std::move(done));
+        return;
+    }
+    // Its own pool, whose end waits for its threads: the fetches see the
+    // application closing and give up within milliseconds.
+    static QThreadPool *fetches = [] {
+        auto *pool = new QThreadPool(qApp);
+        pool->setMaxThreadCount(4);
+        return pool;
+    }();
+    fetches->start([guard = QPointer<QObject>(context), done = std::move(done)] {
+        constexpr std::chrono::milliseconds Patience(3000);
+        // The largest picture file the game reads, with room to spare.
+        constexpr qint64 MaxBytes = qint64(512) << 20;
+        ClipboardContent content =
+            FetchX11Clipboard(Patience, MaxBytes, [] { return QCoreApplication::closingDown(); });
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || QCoreApplication::closingDown())
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, done, content = std::move(content)] {
+                if (guard)
+                    done(content);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void QtPlatform::setHandCursor(QWidget *control)

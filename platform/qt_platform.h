@@ -25,6 +25,7 @@ public:
                                         const QString &filter) override;
     void showMessage(QWidget *owner, const QString &title, const QString &text) override;
     void showNotice(const QString &title, const QString &text) override;
+    void fetchClipboard(QObject *context, std::function<void(ClipboardContent)> done) override;
     void setHandCursor(QWidget *control) override;
     void startSystemMove(QWidget *window) override;
     QRect screenGeometry(const QWidget *window) override;

@@ -31,8 +31,10 @@ void pressCtrlV(FrmMain &frm, RecordingPlatform &platform)
     platform.keys.press(Platform::KeyV);
     frm.TimerHotKey_Timer();
     platform.keys.releaseAll();
-    // Ctrl+V's command runs once the tick has returned.
+    // Ctrl+V's command runs once the tick has returned, and what it
+    // pastes lands once it has been read beside the window's thread.
     QCoreApplication::processEvents();
+    QTRY_COMPARE(frm.picturesUnderWay, 0);
 }
 
 void setClipboard(QMimeData *mime)
@@ -202,7 +204,6 @@ void TestPictureFormats::nothingUsableOnTheClipboard_data()
     QTest::newRow("empty") << "empty";
     QTest::newRow("text") << "text";
     QTest::newRow("a web address") << "web";
-    QTest::newRow("two files") << "two";
 }
 
 void TestPictureFormats::nothingUsableOnTheClipboard()
@@ -213,14 +214,11 @@ void TestPictureFormats::nothingUsableOnTheClipboard()
     FrmMain frm;
     StartPlaying(frm);
     const QString a = env.file(QStringLiteral("a.png"), EncodedPicture("PNG", QSize(100, 100)));
-    const QString b = env.file(QStringLiteral("b.png"), EncodedPicture("PNG", QSize(100, 100)));
     auto *mime = new QMimeData;
     if (kind == QLatin1String("text"))
         mime->setText(a);
     else if (kind == QLatin1String("web"))
         mime->setUrls({QUrl(QStringLiteral("https://www.tilvane.example/cat.jpg"))});
-    else if (kind == QLatin1String("two"))
-        mime->setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
     setClipboard(mime);
     const QSize before = frm.Pic1.size();
 

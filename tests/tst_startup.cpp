@@ -206,6 +206,16 @@ void TestStartup::failedReopening()
     QVERIFY(frm.lblImgPath.text().isEmpty());
     QCOMPARE(frm.Pic1.size(), QSize(800, 600));
     QCOMPARE(frm.board.picMainSurface().size(), QSize(800, 600));
+    // A picture that was to come back and did not is named, with the reason.
+    if (openLast == "1") {
+        QCOMPARE(env.platform().notices.size(), 1);
+        const QString notice = env.platform().notices.constFirst();
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(path))
+                     && notice.contains(QLatin1String("could not be opened")),
+                 qPrintable(notice));
+    } else {
+        QVERIFY(env.platform().notices.isEmpty());
+    }
     frm.close();
     QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=")));
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include <utility>
+
 const QStringList AllSettingKeys = {
     QStringLiteral("Installed"),     QStringLiteral("Trans"),     QStringLiteral("TransValue"),
     QStringLiteral("Play Sound"),    QStringLiteral("Level"),     QStringLiteral("PuzzleBorder"),
@@ -79,6 +81,28 @@ std::optional<QString> RecordingPlatform::openFileName(QWidget *owner, const QSt
     if (dialogAnswers.isEmpty())
         return std::nullopt;
     return dialogAnswers.dequeue();
+}
+
+void RecordingPlatform::fetchClipboard(QObject *context, std::function<void(ClipboardContent)> done)
+{
+    ++clipboardFetches;
+    if (clipboardSilent) {
+        heldClipboardFetches.append({QPointer<QObject>(context), std::move(done)});
+        return;
+    }
+    if (!clipboardAnswer) {
+        Platform::fetchClipboard(context, std::move(done));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        context, [content = *clipboardAnswer, done = std::move(done)] { done(content); }, Qt::QueuedConnection);
+}
+
+void RecordingPlatform::answerHeldClipboardFetches()
+{
+    for (auto &[context, done] : std::exchange(heldClipboardFetches, {}))
+        if (context)
+            Platform::fetchClipboard(context, std::move(done));
 }
 
 void RecordingPlatform::showMessage(QWidget *, const QString &, const QString &text)

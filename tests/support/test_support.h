@@ -5,6 +5,7 @@
 #include "settings/settings_store.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QQueue>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -38,6 +39,9 @@ public:
     void endProcess() override { ++endProcessCalls; }
     QMargins frameMargins(QWidget *) override { return frame; }
     bool reportsWindowPosition() override { return reportsPositions; }
+    // The clipboard of the application (QClipboard), or an owner that never
+    // answers.
+    void fetchClipboard(QObject *context, std::function<void(ClipboardContent)> done) override;
 
     // Script.
     QRect screen{0, 0, 1920, 1080};
@@ -48,6 +52,12 @@ public:
     bool failStyleCalls = false;
     QMargins frame{2, 2, 2, 2};   // the frame reported: the one Qt's offscreen windows have
     bool reportsPositions = true; // false as under Wayland
+    // What the clipboard's fetch finds; without it, QClipboard's content.
+    std::optional<ClipboardContent> clipboardAnswer;
+    // The clipboard's owner keeps the question unanswered, until
+    // answerHeldClipboardFetches() lets the clipboard answer.
+    bool clipboardSilent = false;
+    void answerHeldClipboardFetches();
 
     // Records.
     QStringList openedUrls;
@@ -64,6 +74,8 @@ public:
     QHash<QWidget *, quint32> styles;
     QHash<QWidget *, int> alphas; // last alpha per window
     int endProcessCalls = 0;
+    int clipboardFetches = 0;
+    QList<std::pair<QPointer<QObject>, std::function<void(ClipboardContent)>>> heldClipboardFetches;
 };
 
 // Installs a RecordingPlatform and a settings store on a file in a fresh
