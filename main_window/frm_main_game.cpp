@@ -4,6 +4,7 @@
 #include "main_window/frm_main.h"
 
 #include "board/board.h"
+#include "board/records.h"
 #include "main_window/tile_widget.h"
 #include "windows/frm_complete.h"
 
@@ -112,6 +113,7 @@ void FrmMain::imgRandom_Click()
     PaintBackground();
     board.setAllEnabled(true);
     board.shuffling = true;
+    gameToCount = true;
     Timer1.start();
     lblTimer.setText(QStringLiteral("0"));
 
@@ -124,6 +126,14 @@ void FrmMain::imgRandom_Click()
     NumberTiles();
     CenterBoard();
     syncTiles();
+}
+
+QByteArray FrmMain::recordPicture() const
+{
+    // The built-in picture is the only one not read from a file.
+    if (Pic1Origin.contentKey.valid())
+        return Pic1Origin.contentKey.get();
+    return RecordPicture::BuiltIn.toByteArray();
 }
 
 void FrmMain::NumberTiles()
