@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -63,21 +64,25 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The blank-separated words of a line, at most max + 1 of them.
-QList<QByteArrayView> wordsOf(QByteArrayView line, qsizetype max)
+// The four blank-separated words of a record's line; false when the line
+// has another number of words.
+bool recordWords(QByteArrayView line, std::array<QByteArrayView, 4> &words)
 {
-    QList<QByteArrayView> words;
+    qsizetype count = 0;
     qsizetype i = 0;
-    while (i < line.size() && words.size() <= max) {
+    while (i < line.size()) {
         while (i < line.size() && isBlank(line[i]))
             ++i;
         const qsizetype start = i;
         while (i < line.size() && !isBlank(line[i]))
             ++i;
-        if (i > start)
-            words << line.sliced(start, i - start);
+        if (i == start)
+            break;
+        if (count == qsizetype(words.size()))
+            return false;
+        words[count++] = line.sliced(start, i - start);
     }
-    return words;
+    return count == qsizetype(words.size());
 }
 
 } // namespace
@@ -160,8 +165,8 @@ GameRecords GameRecords::fromText(QByteArrayView text)
         start = end + 1;
         if (line.startsWith('#'))
             continue;
-        const QList<QByteArrayView> words = wordsOf(line, 4);
-        if (words.size() != 4 || !isPictureKey(words[0]))
+        std::array<QByteArrayView, 4> words;
+        if (!recordWords(line, words) || !isPictureKey(words[0]))
             continue;
         const GameLevel *level = levelNamed(words[1]);
         const std::optional<qint64> seconds = wholeNumber(words[2]);
