@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -24,18 +25,40 @@ namespace {
 constexpr int Pictures = 1000;
 constexpr int Runs = 31;
 
-// The median of runs of work, in milliseconds.
-double medianMs(const std::function<void()> &work)
+// The processor time of this thread, in milliseconds: on a shared, busy
+// machine it tells what the work costs, where the wall clock tells the wait.
+double threadCpuMs()
 {
-    std::vector<double> times;
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+#else
+    return 0;
+#endif
+}
+
+struct Figure {
+    double wallMs;
+    double cpuMs;
+};
+
+// The medians of runs of work, in milliseconds.
+Figure medianMs(const std::function<void()> &work)
+{
+    std::vector<double> walls;
+    std::vector<double> cpus;
     for (int i = 0; i < Runs; ++i) {
         QElapsedTimer timer;
+        const double cpu = threadCpuMs();
         timer.start();
         work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        walls.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpus.push_back(threadCpuMs() - cpu);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
 } // namespace
@@ -61,28 +84,28 @@ int main(int argc, char **argv)
     }
 
     GameRecords read;
-    const double loadMs = medianMs([&] { ReadRecordsFile(path, &read, &why); });
+    const Figure load = medianMs([&] { ReadRecordsFile(path, &read, &why); });
     if (!(read == records)) {
         std::fprintf(stderr, "the file read back differs\n");
         return 1;
     }
     qint64 seconds = GameRecords::MaxSeconds;
-    const double countMs = medianMs([&] { CountWonGame({RecordPicture::BuiltIn.toByteArray(), 8, --seconds, 5}); });
+    const Figure count = medianMs([&] { CountWonGame({RecordPicture::BuiltIn.toByteArray(), 8, --seconds, 5}); });
 
-    std::printf("| figure | median of %d runs |\n|---|---|\n", Runs);
-    std::printf("| records file, %d pictures x 3 levels (%lld records) | %lld bytes |\n", Pictures,
+    std::printf("| figure | median of %d runs | processor time |\n|---|---|---|\n", Runs);
+    std::printf("| records file, %d pictures x 3 levels (%lld records) | %lld bytes | |\n", Pictures,
                 qint64(records.size()), QFileInfo(path).size());
-    std::printf("| read it (ReadRecordsFile) | %.3f ms |\n", loadMs);
-    std::printf("| count a won game (read, weigh, write whole) | %.3f ms |\n", countMs);
+    std::printf("| read it (ReadRecordsFile) | %.3f ms | %.3f ms |\n", load.wallMs, load.cpuMs);
+    std::printf("| count a won game (read, weigh, write whole) | %.3f ms | %.3f ms |\n", count.wallMs, count.cpuMs);
 
     for (int i = 1; i < argc; ++i) {
         QFile file(QString::fromLocal8Bit(argv[i]));
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QByteArray bytes = file.readAll();
-        const double keyMs = medianMs([&] { RecordPicture::ContentKey(bytes); });
-        std::printf("| content key of %s (%.1f MB, beside the window's thread) | %.3f ms |\n", argv[i],
-                    double(bytes.size()) / 1e6, keyMs);
+        const Figure key = medianMs([&] { RecordPicture::ContentKey(bytes); });
+        std::printf("| content key of %s (%.1f MB, beside the window's thread) | %.3f ms | %.3f ms |\n", argv[i],
+                    double(bytes.size()) / 1e6, key.wallMs, key.cpuMs);
     }
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 // The games won in this run, kept whatever becomes of the file, and
@@ -60,7 +62,9 @@ bool ReadRecordsFile(const QString &path, GameRecords *records, QString *why)
         IsRegularFileOrAbsent(path, why);
         return false;
     }
-    QByteArray text = file.read(MaxRecordsFileBytes);
+    // As much as the file holds, up to the limit: a buffer of the limit's
+    // size would be made for every read otherwise.
+    const QByteArray text = file.read(std::min(file.size(), MaxRecordsFileBytes));
     if (file.error() != QFileDevice::NoError) {
         *why = file.errorString();
         return false;
