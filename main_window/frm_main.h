@@ -37,6 +37,9 @@ struct PictureOrigin {
     QSize fullSize;
     QSize readSize;
     qint64 key = 0; // Pic1's cache key when read
+    // RecordPicture::ContentKey of the file's bytes, worked out beside the
+    // window's thread so that opening a picture does not wait for it.
+    std::shared_future<QByteArray> contentKey;
 };
 
 // A picture read for the board, with what a later fit needs to read it
@@ -66,6 +69,7 @@ public:
     void writeShutdownSettings();
 
     QWidget &mainWindow() override { return *this; }
+    QByteArray recordPicture() const override;
 
     // --- game state (hidden fields; the windows' share in MainWindowState) ---
     Game game{board}; // the rules, played on board

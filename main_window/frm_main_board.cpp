@@ -16,6 +16,7 @@ void FrmMain::FormLoad_For_OpenDialog()
     // The cells may have changed: the frame waits for the next arrow.
     hideKeyFrame();
     txtClicks.setText(QStringLiteral("1"));
+    gameToCount = false;
     board.setAllEnabled(false);
     board.setAllBorders(ReadSetting(QString::fromLatin1(SettingKey::PuzzleBorder)) == QLatin1String("1"));
     board.fitPicMain(scaleHeightTwips(), screenWidthTwips());

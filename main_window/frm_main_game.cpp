@@ -4,6 +4,7 @@
 #include "main_window/frm_main.h"
 
 #include "board/board.h"
+#include "board/records.h"
 #include "board/twips.h"
 #include "main_window/tile_widget.h"
 #include "windows/frm_complete.h"
@@ -138,6 +139,7 @@ void FrmMain::imgRandom_Click()
     PaintBackground();
     board.setAllEnabled(true);
     board.shuffling = true;
+    gameToCount = true;
     Timer1.start();
     lblTimer.setText(QStringLiteral("0"));
 
@@ -150,6 +152,14 @@ void FrmMain::imgRandom_Click()
     NumberTiles();
     CenterBoard();
     syncTiles();
+}
+
+QByteArray FrmMain::recordPicture() const
+{
+    // The built-in picture is the only one not read from a file.
+    if (Pic1Origin.contentKey.valid())
+        return Pic1Origin.contentKey.get();
+    return RecordPicture::BuiltIn.toByteArray();
 }
 
 void FrmMain::NumberTiles()

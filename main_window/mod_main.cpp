@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
+#include "board/records.h"
 #include "board/twips.h"
 
 #include <QBuffer>
@@ -20,6 +21,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 
 QString OpenDialogFilter()
 {
@@ -90,8 +93,19 @@ BoardPictureRead readForBoard(const BoardFit &fit, Read read)
         picture.setDevicePixelRatio(std::max<qreal>(1, fit.density));
     }
     result.picture = overBackColour(picture);
-    result.origin = {QByteArray(), fullSize, picture.size(), result.picture.cacheKey()};
+    result.origin = {QByteArray(), fullSize, picture.size(), result.picture.cacheKey(), {}};
     return result;
+}
+
+// The records' name for a picture's content, worked out on a pool thread:
+// a digest of a large photograph's bytes takes a good part of the time of
+// opening it, and it is needed only when a game is won.
+std::shared_future<QByteArray> contentKeyLater(const QByteArray &bytes)
+{
+    auto promise = std::make_shared<std::promise<QByteArray>>();
+    std::shared_future<QByteArray> key = promise->get_future().share();
+    QThreadPool::globalInstance()->start([promise, bytes] { promise->set_value(RecordPicture::ContentKey(bytes)); });
+    return key;
 }
 
 } // namespace
@@ -110,8 +124,11 @@ BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path)
     QByteArray data;
     BoardPictureRead result = readForBoard(
         fit, [&path, &data](auto reducedSize, QString *why) { return ReadPictureFile(path, why, reducedSize, &data); });
+    if (result.picture.isNull())
+        return result;
+    result.origin.contentKey = contentKeyLater(data);
     // Only a picture read at a reduced size may need its bytes again.
-    if (!result.picture.isNull() && result.origin.readSize != result.origin.fullSize)
+    if (result.origin.readSize != result.origin.fullSize)
         result.origin.data = data;
     return result;
 }
@@ -144,6 +161,7 @@ void RefreshBoardPicture(FrmMain &main)
     main.Pic1 = read.picture;
     main.board.assignPicture(read.picture);
     read.origin.data = origin.data;
+    read.origin.contentKey = origin.contentKey;
     origin = std::move(read.origin);
 }
 

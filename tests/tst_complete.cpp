@@ -1,7 +1,9 @@
 // The congratulation window on its own: what it reads, what it shows, how
 // it closes, and its looks.
+#include "board/records.h"
 #include "main_window/frm_main.h"
 #include "platform/platform.h"
+#include "records/records_file.h"
 #include "settings/settings_store.h"
 #include "support/test_support.h"
 #include "windows/frm_complete.h"
@@ -60,6 +62,8 @@ private slots:
     void storedTransparency();
     void handCursorOverTheButton();
     void backgroundPicture();
+    void recordLine_data();
+    void recordLine();
 };
 
 void TestComplete::levelCaption_data()
@@ -293,6 +297,78 @@ void TestComplete::backgroundPicture()
     QCOMPARE(shown.pixel(2, 94), picture.pixel(2, 94));
     QCOMPARE(shown.pixel(300, 50), picture.pixel(300, 50));
     QCOMPARE(shown.pixel(398, 364), picture.pixel(398, 364));
+}
+
+void TestComplete::recordLine_data()
+{
+    QTest::addColumn<QByteArray>("fileBefore"); // the records file as the game finds it; null: none
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<QString>("moves");
+    QTest::addColumn<QString>("line");
+    const QByteArray best = "built-in Easy 45 12\n";
+    // clang-format off
+    QTest::newRow("first game") << QByteArray() << "45" << "12" << "نخستین رکورد";
+    QTest::newRow("first at this level") << QByteArray("built-in Hard 45 12\n") << "45" << "12" << "نخستین رکورد";
+    QTest::newRow("a better time") << best << "44" << "30" << "رکورد تازه!";
+    QTest::newRow("a better move count") << best << "300" << "11" << "رکورد تازه!";
+    QTest::newRow("both better") << best << "3" << "9" << "رکورد تازه!";
+    QTest::newRow("neither") << best << "46" << "13" << "بهترین: 45 ثانیه، 12 حرکت";
+    QTest::newRow("a tie") << best << "45" << "12" << "بهترین: 45 ثانیه، 12 حرکت";
+    QTest::newRow("long figures") << QByteArray("built-in Easy 99998 9998\n") << "99999" << "9999"
+                                  << "بهترین: 99998 ثانیه، 9998 حرکت";
+    QTest::newRow("beyond what is kept: nothing said") << best << "100000" << "12" << "";
+    // clang-format on
+}
+
+// The records line: what it says, and that it sits under the level, in its
+// font and colour, ending at the same right edge as the values above it.
+void TestComplete::recordLine()
+{
+    QFETCH(QByteArray, fileBefore);
+    QFETCH(QString, seconds);
+    QFETCH(QString, moves);
+    QFETCH(QString, line);
+    TestEnvironment env;
+    const QString path = RecordsFilePath();
+    if (!fileBefore.isNull()) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(fileBefore) == fileBefore.size());
+    }
+    FrmMain frm;
+    frm.lblTimer.setText(seconds);
+    frm.txtClicks.setText(moves);
+    frm.gameToCount = true;
+    FrmComplete window(frm);
+    QImage shown;
+    runModal(window, [&] {
+        shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        window.close();
+    });
+    QCOMPARE(window.lblRecord->text(), line);
+    QVERIFY(!frm.gameToCount);
+
+    QLabel *record = window.lblRecord;
+    QCOMPARE(record->geometry(), QRect(11, 244, 219, 21));
+    QVERIFY(record->geometry().top() > window.lblLevel->geometry().bottom());
+    QVERIFY(record->geometry().bottom() < window.cmdExit->geometry().top());
+    QCOMPARE(record->font(), window.lblLevel->font());
+    QCOMPARE(record->palette().color(QPalette::WindowText), QColor(0x40, 0x40, 0x40));
+    QVERIFY(!record->autoFillBackground());
+    if (line.isEmpty())
+        return;
+    // In the grab's own pixels, so that a denser screen is checked alike.
+    const qreal density = shown.devicePixelRatio();
+    const auto inPixels = [density](const QRect &r) {
+        return QRect((QPointF(r.topLeft()) * density).toPoint(), (QSizeF(r.size()) * density).toSize());
+    };
+    const QRect place = inPixels(record->geometry());
+    const QRect text = spanOf(shown, qRgb(0x40, 0x40, 0x40), place, 90);
+    QVERIFY2(!text.isEmpty() && place.right() - text.right() <= 4 * density && text.left() > place.left(),
+             qPrintable(QStringLiteral("%1: %2..%3").arg(line).arg(text.left()).arg(text.right())));
+    // The value above ends at the same column.
+    const QRect level = spanOf(shown, qRgb(0x40, 0x40, 0x40), inPixels(window.lblLevel->geometry()), 90);
+    QVERIFY(qAbs(level.right() - text.right()) <= 4 * density);
 }
 
 QTEST_MAIN(TestComplete)

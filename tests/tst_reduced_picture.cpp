@@ -3,6 +3,7 @@
 // fitted to the window's height, and a later change of the window's height
 // reads the picture again for the new fit.
 #include "board/board_text.h"
+#include "board/records.h"
 #include "board/twips.h"
 #include "main_window/frm_main.h"
 #include "main_window/mod_main.h"
@@ -256,6 +257,10 @@ void TestReducedPicture::growingWindowRefitsFromMemory()
     const QImage expected = fullSizeBoard(firstCopy, frm.scaleHeightTwips());
     const double difference = meanDifference(frm.board.picMainSurface(), expected);
     QVERIFY2(difference < MaxDifference, qPrintable(QString::number(difference)));
+    // Still the picture first read, for its records too.
+    QFile first(firstCopy);
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QCOMPARE(frm.recordPicture(), RecordPicture::ContentKey(first.readAll()));
 }
 
 // A panorama is fitted to the screen's width, so every tile can be reached

@@ -1,8 +1,10 @@
 #include "windows/frm_complete.h"
 
 #include "board/level.h"
+#include "board/records.h"
 #include "board/twips.h"
 #include "platform/platform.h"
+#include "records/records_file.h"
 #include "settings/settings_store.h"
 #include "ui/builtin_pictures.h"
 #include "ui/fonts.h"
@@ -50,6 +52,8 @@ FrmComplete::FrmComplete(MainWindowState &main) : QDialog(nullptr), main_(main)
     lblClicks = resultLabel(this, twips::toPixelRect(1320, 2580, 2130, 315));
     lblLevel = resultLabel(this, twips::toPixelRect(1320, 3120, 2130, 315));
     lblLevel->setText(EasyLevel.captionText());
+    // Under the level, in the free band above the button.
+    lblRecord = resultLabel(this, twips::toPixelRect(170, 3660, 3280, 315));
 
     cmdExit = new QPushButton(QStringLiteral("بـازگـشـت"), this);
     cmdExit->setGeometry(twips::toPixelRect(170, 4680, 5655, 615));
@@ -86,6 +90,34 @@ void FrmComplete::Form_Activate()
     main_.Timer1.stop();
     lblTime->setText(main_.lblTimer.text() + QStringLiteral(" Sec."));
     lblClicks->setText(main_.txtClicks.text());
+    countWonGame();
+}
+
+// The game counts with what this window shows, and only now: a game that
+// ends any other way never reaches here.
+void FrmComplete::countWonGame()
+{
+    if (!main_.gameToCount)
+        return;
+    main_.gameToCount = false;
+    bool secondsRead = false;
+    bool movesRead = false;
+    const FinishedGame game{main_.recordPicture(), main_.board.lastTile, main_.lblTimer.text().toLongLong(&secondsRead),
+                            main_.txtClicks.text().toLongLong(&movesRead)};
+    if (secondsRead && movesRead)
+        lblRecord->setText(RecordCaption(CountWonGame(game)));
+}
+
+QString FrmComplete::RecordCaption(const RecordVerdict &verdict)
+{
+    if (!verdict.counted)
+        return QString();
+    if (verdict.first())
+        return QStringLiteral("نخستین رکورد");
+    if (verdict.newRecord())
+        return QStringLiteral("رکورد تازه!");
+    // The digits as the seconds and moves above show theirs.
+    return QStringLiteral("بهترین: %1 ثانیه، %2 حرکت").arg(verdict.before->seconds).arg(verdict.before->moves);
 }
 
 void FrmComplete::cmdExit_Click()

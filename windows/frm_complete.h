@@ -5,6 +5,7 @@
 
 class MainWindowState;
 class QLabel;
+struct RecordVerdict;
 class QPushButton;
 
 // The congratulation window that ends a won game: stops the game clock and
@@ -22,10 +23,15 @@ public:
     QLabel *lblTime = nullptr;
     QLabel *lblClicks = nullptr;
     QLabel *lblLevel = nullptr;
+    // How this game stands against the records of its picture and level.
+    QLabel *lblRecord = nullptr;
     QPushButton *cmdExit = nullptr;
 
     // The level caption for a stored "Level" value.
     static QString LevelCaption(const QString &storedLevel);
+    // The records line for a game's verdict: the first record, a new one,
+    // or the best seconds and fewest moves it did not beat.
+    static QString RecordCaption(const RecordVerdict &verdict);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -36,6 +42,7 @@ protected:
 private:
     void Form_Load();
     void Form_Activate();
+    void countWonGame();
     void cmdExit_Click();
     const QPixmap &background();
 

@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "ui/text_field.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QTimer>
 
@@ -25,6 +26,8 @@ public:
     virtual QWidget &mainWindow() = 0;
     // The board layout.
     virtual void FormLoad_For_OpenDialog() = 0;
+    // The picture in play as the records of won games know it.
+    virtual QByteArray recordPicture() const = 0;
 
     Board board;
     TextField TxtLevel{QStringLiteral("8")};
@@ -35,4 +38,7 @@ public:
     TextField lblThumbMode{QStringLiteral("0")};
     TextField lblVersion{QString::fromLatin1(VersionText)};
     QTimer Timer1; // game seconds, 1000 ms
+    // Only a game started by a shuffle counts for the records, and only
+    // once: the shuffle sets this, every layout and the count clear it.
+    bool gameToCount = false;
 };

@@ -20,7 +20,7 @@ public:
     enum class CloseWay { Button, Enter, CloseBox };
 
     struct Seen {
-        QString time, clicks, level;
+        QString time, clicks, level, record;
         bool modal = false;
         bool ownerless = false;
         bool clockRunning = true;
@@ -48,6 +48,7 @@ private:
         s.time = window->lblTime->text();
         s.clicks = window->lblClicks->text();
         s.level = window->lblLevel->text();
+        s.record = window->lblRecord->text();
         s.modal = QApplication::activeModalWidget() == window;
         s.ownerless = window->parentWidget() == nullptr;
         s.clockRunning = frm_.Timer1.isActive();

@@ -126,6 +126,11 @@ TestEnvironment::TestEnvironment()
     platform_ = recording.get();
     previous_ = installPlatform(std::move(recording));
     reopenSettings();
+    // The game's data folder (the pasted picture, the records of won games)
+    // lies in the fixture's folder too, never in the user's.
+    previousDataHome_ = qgetenv("XDG_DATA_HOME");
+    hadDataHome_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
 }
 
 TestEnvironment::~TestEnvironment()
@@ -133,6 +138,10 @@ TestEnvironment::~TestEnvironment()
     currentSettings_.reset();
     settings_.reset();
     installPlatform(std::move(previous_));
+    if (hadDataHome_)
+        qputenv("XDG_DATA_HOME", previousDataHome_);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }
 
 void TestEnvironment::reopenSettings()

@@ -99,9 +99,13 @@ public:
     // Creates a file inside the temporary folder and returns its path.
     QString file(const QString &name, const QByteArray &contents = QByteArray()) const;
     QString dir() const { return dir_.path(); }
+    // XDG_DATA_HOME while the fixture lives.
+    QString dataHome() const { return dir_.filePath(QStringLiteral("data")); }
 
 private:
     QTemporaryDir dir_;
+    QByteArray previousDataHome_;
+    bool hadDataHome_ = false;
     RecordingPlatform *platform_ = nullptr;
     std::unique_ptr<Platform> previous_;
     std::unique_ptr<SettingsStore> settings_;
