@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QString>
@@ -49,6 +50,14 @@ public:
     // it is false, polling the keys finds nothing. A platform that cannot
     // tell says true, and its keys are polled all the time.
     virtual bool keyActivity() { return true; }
+    // poller asks for these keys from now until it is destroyed. Presses of
+    // keys that no living poller asks for neither count as key activity nor
+    // make a poll overdue.
+    virtual void addKeyPoller(QObject *poller, const QList<int> &virtualKeys)
+    {
+        (void)poller;
+        (void)virtualKeys;
+    }
     // Calls wake, in context's thread, whenever a key goes down, until
     // context is destroyed. A platform that cannot tell never calls it.
     virtual void watchKeyActivity(QObject *context, std::function<void()> wake)

@@ -20,6 +20,7 @@ public:
     quint16 asyncKeyState(int virtualKey) override;
     // Fixed words stand for keys held down for good.
     bool keyActivity() override { return !keyWords.isEmpty() || keys.hasActivity(); }
+    void addKeyPoller(QObject *poller, const QList<int> &virtualKeys) override { keys.addPoller(poller, virtualKeys); }
     void watchKeyActivity(QObject *context, std::function<void()> wake) override;
     void watchOverdueKeys(QObject *context, std::function<void()> poll) override;
     bool windowExStyle(QWidget *window, quint32 *style) override;
