@@ -108,6 +108,7 @@ void FrmMain::Check()
 
 void FrmMain::imgRandom_Click()
 {
+    shuffledOnce_ = true;
     FormLoad();
     PaintBackground();
     board.setAllEnabled(true);

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QtGlobal>
 
+#include <thread>
+
 namespace {
 std::unique_ptr<Platform> &current()
 {
@@ -31,6 +33,11 @@ QMargins Platform::frameMargins(QWidget *window)
 {
     (void)window;
     return QMargins();
+}
+
+void Platform::runBeside(std::function<void()> work)
+{
+    std::thread(std::move(work)).detach();
 }
 
 Platform &platform()

@@ -136,6 +136,11 @@ public:
 
     // Ends the process after shutdown has run.
     virtual void endProcess() = 0;
+
+    // Runs work on a thread of its own beside the window thread. Nobody
+    // waits for it to end, not even the process's exit: work that reads
+    // from a mount that stopped answering may never end.
+    virtual void runBeside(std::function<void()> work);
 };
 
 Platform &platform();

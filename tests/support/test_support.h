@@ -39,6 +39,16 @@ public:
     void endProcess() override { ++endProcessCalls; }
     QMargins frameMargins(QWidget *) override { return frame; }
     bool reportsWindowPosition() override { return reportsPositions; }
+    // Work meant to run beside the window thread runs at once, in the
+    // caller's thread, unless held: then it waits in heldWork until the test
+    // runs it, late, or never (a mount that never answers).
+    void runBeside(std::function<void()> work) override
+    {
+        if (holdWorkBeside)
+            heldWork.enqueue(std::move(work));
+        else
+            work();
+    }
 
     // Script.
     QRect screen{0, 0, 1920, 1080};
@@ -49,6 +59,8 @@ public:
     bool failStyleCalls = false;
     QMargins frame{2, 2, 2, 2};   // the frame reported: the one Qt's offscreen windows have
     bool reportsPositions = true; // false as under Wayland
+    bool holdWorkBeside = false;
+    QQueue<std::function<void()>> heldWork;
 
     // Records.
     QStringList openedUrls;
