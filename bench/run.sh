@@ -258,7 +258,7 @@ row "idle ${IDLE_SECONDS} s: processor" "% core" "$(median idle_game_cpu_pct)" \
     "minimal program" "$(median idle_minimal_cpu_pct)" below 0.5 "< 0.5 % of a core"
 row "idle ${IDLE_SECONDS} s: wake-ups" count "$(median idle_game_wakeups)" \
     "minimal program with a clock" "$(median idle_clock_wakeups)" ratio 1.2 "ratio <= 1.2"
-row "the same, after settings, about, completion" count "$(median idle_windows_wakeups)" \
+row "wake-ups after settings, about, completion" count "$(median idle_windows_wakeups)" \
     "minimal program with a clock" "$(median idle_clock_wakeups)" ratio 1.2 "ratio <= 1.2"
 row "$WRITE_MOVES Top/Left writes at pointer moves" ms "$(median moves_writes_ms)" \
     "same moves, no writes" "$(median moves_ms)" ratio 1.5 "ratio <= 1.5"
