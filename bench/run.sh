@@ -114,9 +114,22 @@ probe() { # prefix window-class program
     TILVANE_PROBE_WINDOW=$2 TILVANE_PROBE_T0_NS=$(date +%s%N) "$3" 2>>"$work/stderr" |
         sed "s/^/$1_/" >>"$results"
 }
+# Start-up is taken as a player meets it, under a window manager: "mapped"
+# is when the window system first shows the window, after the manager has
+# framed it.
+wm_pid=""
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+idle_pids="$wm_pid"
+sleep 1
 say "start-up and memory, $STARTUP_RUNS runs"
 run=1
-reopening() { XDG_CONFIG_HOME=$REOPEN_CONFIG probe reopened FrmMain "$PROBED_GAME"; }
+# Only a frame with the reopened picture on the board counts: a start that
+# gave up waiting for it first shows the built-in one.
+REOPENED_PICTURE=$(realpath "$JPEG")
+reopening() {
+    XDG_CONFIG_HOME=$REOPEN_CONFIG TILVANE_PROBE_PICTURE=$REOPENED_PICTURE probe reopened FrmMain "$PROBED_GAME"
+}
 while [ $run -le "$STARTUP_RUNS" ]; do
     if [ $((run % 2)) -eq 1 ]; then
         probe game FrmMain "$PROBED_GAME"
@@ -129,6 +142,9 @@ while [ $run -le "$STARTUP_RUNS" ]; do
     fi
     run=$((run + 1))
 done
+kill "$wm_pid" 2>/dev/null || true
+wait "$wm_pid" 2>/dev/null || true
+idle_pids=""
 
 say "open, $RUNS runs"
 "$BENCH" open "$JPEG" "$BMP" "$RUNS" 2>>"$work/stderr" >>"$results"
@@ -162,6 +178,11 @@ stop() {
     kill -9 "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
 }
+# Beside them: the minimal program with a clock that turns once a second,
+# the floor of the game's wake-ups (each turn is a repaint and a round trip
+# to the X server), and the game after its settings, about and completion
+# windows have each been opened and closed with Escape (tilvane_bench
+# measures itself over the same span).
 say "idle for ${IDLE_SECONDS} s, $RUNS runs"
 run=1
 while [ $run -le "$RUNS" ]; do
@@ -169,24 +190,33 @@ while [ $run -le "$RUNS" ]; do
     game_pid=$!
     "$MINIMAL" 2>>"$work/stderr" &
     minimal_pid=$!
-    idle_pids="$game_pid $minimal_pid"
+    "$MINIMAL" --clock 2>>"$work/stderr" &
+    clock_pid=$!
+    "$BENCH" idle-after-windows 3000 "$IDLE_SECONDS" 2>>"$work/stderr" >>"$results" &
+    windows_pid=$!
+    idle_pids="$game_pid $minimal_pid $clock_pid $windows_pid"
     sleep 3
-    for pid in $game_pid $minimal_pid; do
+    for pid in $game_pid $minimal_pid $clock_pid; do
         kill -0 "$pid" 2>/dev/null || { cat "$work/stderr" >&2; say "a program ended before idling"; exit 1; }
     done
     g_cpu=$(cpu_ticks $game_pid); g_wake=$(wakeups $game_pid)
     m_cpu=$(cpu_ticks $minimal_pid); m_wake=$(wakeups $minimal_pid)
+    c_wake=$(wakeups $clock_pid)
     sleep "$IDLE_SECONDS"
     g_cpu2=$(cpu_ticks $game_pid); g_wake2=$(wakeups $game_pid)
     m_cpu2=$(cpu_ticks $minimal_pid); m_wake2=$(wakeups $minimal_pid)
+    c_wake2=$(wakeups $clock_pid)
     awk -v t="$clock_ticks" -v s="$IDLE_SECONDS" \
         -v gc=$((g_cpu2 - g_cpu)) -v gw=$((g_wake2 - g_wake)) \
-        -v mc=$((m_cpu2 - m_cpu)) -v mw=$((m_wake2 - m_wake)) 'BEGIN {
+        -v mc=$((m_cpu2 - m_cpu)) -v mw=$((m_wake2 - m_wake)) -v cw=$((c_wake2 - c_wake)) 'BEGIN {
             printf "idle_game_cpu_pct=%.4f\nidle_game_wakeups=%d\n", 100 * gc / t / s, gw
             printf "idle_minimal_cpu_pct=%.4f\nidle_minimal_wakeups=%d\n", 100 * mc / t / s, mw
+            printf "idle_clock_wakeups=%d\n", cw
         }' >>"$results"
+    wait $windows_pid || { cat "$work/stderr" >&2; say "the game with its windows opened did not idle"; exit 1; }
     stop $game_pid
     stop $minimal_pid
+    stop $clock_pid
     idle_pids=""
     run=$((run + 1))
 done
@@ -210,12 +240,16 @@ kb_to_mb() {
 
 row "start-up to first painted frame" ms "$(median game_first_paint_ms)" \
     "minimal program" "$(median minimal_first_paint_ms)" ratio 1.3 "ratio <= 1.3"
+row "start-up to window mapped" ms "$(median game_mapped_ms)" \
+    "minimal program" "$(median minimal_mapped_ms)" ratio 1.3 "ratio <= 1.3"
 row "start-up, reopening a 24 MP JPEG" ms "$(median reopened_first_paint_ms)" \
-    "start-up, built-in picture" "$(median game_first_paint_ms)" ratio 2 "ratio <= 2"
+    "start-up, built-in picture" "$(median game_first_paint_ms)" ratio 1.5 "ratio <= 1.5"
+row "the same, to window mapped" ms "$(median reopened_mapped_ms)" \
+    "start-up, built-in picture" "$(median game_mapped_ms)" ratio 1.5 "ratio <= 1.5"
 row "peak memory after start-up" MB "$(kb_to_mb "$(median game_hwm_settled_kb)")" \
     "minimal program" "$(kb_to_mb "$(median minimal_hwm_settled_kb)")" ratio 1.6 "ratio <= 1.6"
 row "open 24 MP JPEG (OpenImage + layout)" ms "$(median open_jpeg_ms)" \
-    "full-size QImageReader decode" "$(median decode_jpeg_ms)" ratio 0.5 "ratio <= 0.5"
+    "full-size QImageReader decode" "$(median decode_jpeg_ms)" ratio 0.3 "ratio <= 0.3"
 row "shuffle, 24 MP picture" ms "$(median shuffle_large_ms)" \
     "shuffle, built-in picture" "$(median shuffle_builtin_ms)" ratio 1.5 "ratio <= 1.5"
 row "peak memory after opening 24 MP JPEG" MB "$(kb_to_mb "$(median hwm_opened_kb)")" \
@@ -223,11 +257,13 @@ row "peak memory after opening 24 MP JPEG" MB "$(kb_to_mb "$(median hwm_opened_k
 row "idle ${IDLE_SECONDS} s: processor" "% core" "$(median idle_game_cpu_pct)" \
     "minimal program" "$(median idle_minimal_cpu_pct)" below 0.5 "< 0.5 % of a core"
 row "idle ${IDLE_SECONDS} s: wake-ups" count "$(median idle_game_wakeups)" \
-    "minimal program" "$(median idle_minimal_wakeups)" atmost 30 "<= 30"
+    "minimal program with a clock" "$(median idle_clock_wakeups)" ratio 1.2 "ratio <= 1.2"
+row "wake-ups after settings, about, completion" count "$(median idle_windows_wakeups)" \
+    "minimal program with a clock" "$(median idle_clock_wakeups)" ratio 1.2 "ratio <= 1.2"
 row "$WRITE_MOVES Top/Left writes at pointer moves" ms "$(median moves_writes_ms)" \
     "same moves, no writes" "$(median moves_ms)" ratio 1.5 "ratio <= 1.5"
-row "(info) open 24 MP BMP (OpenImage + layout)" ms "$(median open_bmp_ms)" \
-    "full-size QImageReader decode" "$(median decode_bmp_ms)" info 0 "none"
+row "open 24 MP BMP (OpenImage + layout)" ms "$(median open_bmp_ms)" \
+    "full-size QImageReader decode" "$(median decode_bmp_ms)" ratio 1.2 "ratio <= 1.2"
 
 echo
 echo "Tilvane benchmarks: medians of $RUNS runs ($STARTUP_RUNS for start-up and its memory, $SHUFFLE_RUNS for the shuffle), 1920 x 1080 screen, $(date '+%Y-%m-%d %H:%M')"

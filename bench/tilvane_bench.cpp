@@ -9,6 +9,10 @@
 //   tilvane_bench memory <jpeg>             peak memory after start-up and after open
 //   tilvane_bench writes <moves> <runs> <budget ms>
 //                                           "Top"/"Left" writes at each pointer move
+//   tilvane_bench idle-after-windows <from ms> <seconds>
+//                                           wake-ups once the settings, about and
+//                                           completion windows were opened and left
+//                                           with Escape
 //
 // Runs against the real window system (run.sh gives it a 1920 x 1080 Xvfb
 // screen) and the real settings store under $XDG_CONFIG_HOME.
@@ -20,15 +24,20 @@
 #include "settings/settings_store.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQueue>
 #include <QTimer>
 #include <QWindow>
 
+#include "windows/frm_complete.h"
+
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -287,10 +296,86 @@ int measureWrites(int moveCount, int runs, int budgetMs)
     return 0;
 }
 
+// What a player's Escape does in a window: the key's press and release, as
+// the window system delivers them.
+void pressEscape(QWidget *window)
+{
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, Qt::Key_Escape, Qt::NoModifier, 9, 0xff1b, 0);
+        QCoreApplication::sendEvent(window->windowHandle(), &event);
+        runEventLoopFor(30);
+    }
+}
+
+// Closes the modal window that opens next with Escape (the completion
+// window, which Escape does not close, then with Enter, as a player would).
+void leaveNextWindowWithEscape()
+{
+    QTimer::singleShot(300, [] {
+        auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        pressEscape(window);
+        runEventLoopFor(300);
+        if (window->isVisible()) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &enter);
+        }
+    });
+}
+
+qint64 voluntarySwitches()
+{
+    qint64 sum = 0;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                sum += line.mid(24).trimmed().toLongLong();
+    }
+    return sum;
+}
+
+double processorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+int measureIdleAfterWindows(int fromMs, int seconds)
+{
+    QElapsedTimer since;
+    since.start();
+    FrmMain frm;
+    startGame(frm);
+    leaveNextWindowWithEscape();
+    frm.ShowSettings();
+    leaveNextWindowWithEscape();
+    frm.imgAbout_Click();
+    {
+        FrmComplete complete(frm);
+        leaveNextWindowWithEscape();
+        complete.exec();
+    }
+    pressEscape(&frm);
+    if (since.elapsed() < fromMs)
+        runEventLoopFor(int(fromMs - since.elapsed()));
+    const qint64 switches = voluntarySwitches();
+    const double cpu = processorSeconds();
+    runEventLoopFor(seconds * 1000);
+    print("idle_windows_wakeups", double(voluntarySwitches() - switches));
+    print("idle_windows_cpu_pct", 100 * (processorSeconds() - cpu) / seconds);
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: tilvane_bench seed | open <jpeg> <bmp> <runs> | shuffle <jpeg> <runs>"
-                         " | memory <jpeg> | writes <moves> <runs> <budget ms>\n");
+                         " | memory <jpeg> | writes <moves> <runs> <budget ms>"
+                         " | idle-after-windows <from ms> <seconds>\n");
     return 2;
 }
 
@@ -317,6 +402,8 @@ int main(int argc, char *argv[])
         return measureShuffle(args[1], args[2].toInt());
     if (mode == QLatin1String("memory") && args.size() == 2)
         return measureMemory(args[1]);
+    if (mode == QLatin1String("idle-after-windows") && args.size() == 3)
+        return measureIdleAfterWindows(args[1].toInt(), args[2].toInt());
     if (mode == QLatin1String("writes") && args.size() == 4)
         return measureWrites(args[1].toInt(), args[2].toInt(), args[3].toInt());
     return usage();

@@ -20,9 +20,30 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <tuple>
 #include <utility>
+
+// The last picture's reading, shared by the window and the thread that
+// reads it. The window waits for it a moment only; a reading that lands
+// later is handed to the listener, while there is one.
+struct FrmMain::Reopening {
+    std::mutex mutex;
+    std::condition_variable landed;
+    std::optional<BoardPictureRead> read;
+    FrmMain *listener = nullptr;
+};
+
+namespace {
+// The longest the window thread waits for the last picture at start-up: a
+// picture on a mount that answers slowly, or never, must not keep the
+// window from showing or the game from ending.
+constexpr std::chrono::milliseconds ReopenWait{200};
+} // namespace
 
 // A surface of the given size in device pixels, all in the back colour.
 static QImage blankSurface(QSize size, qreal ratio)
@@ -73,8 +94,18 @@ FrmMain::FrmMain() : QWidget(nullptr)
             lastImage_ = ReadSetting(QString::fromLatin1(LastImage));
         if (!lastImage_.isEmpty()) {
             const BoardFit fit{scaleHeightTwips(), screenWidthTwips(), ratio};
-            reopening_ =
-                std::async(std::launch::async, [fit, path = lastImage_] { return ReadBoardPictureFor(fit, path); });
+            reopening_ = std::make_shared<Reopening>();
+            platform().runBeside([fit, path = lastImage_, state = reopening_] {
+                BoardPictureRead read = ReadBoardPictureFor(fit, path);
+                const std::lock_guard lock(state->mutex);
+                state->read = std::move(read);
+                state->landed.notify_all();
+                // Posted under the lock: the window stops listening under
+                // it too, before it goes.
+                if (FrmMain *listener = state->listener)
+                    QMetaObject::invokeMethod(
+                        listener, [listener] { listener->takeLateReopening(); }, Qt::QueuedConnection);
+            });
         }
     }
 
@@ -139,6 +170,7 @@ FrmMain::FrmMain() : QWidget(nullptr)
 
 FrmMain::~FrmMain()
 {
+    stopListeningForReopening();
     if (frmPriview_)
         delete frmPriview_.data();
 }
@@ -146,15 +178,29 @@ FrmMain::~FrmMain()
 void FrmMain::startUp()
 {
     using namespace SettingKey;
-    // The last picture, when asked to reopen it and one is stored, has been
-    // read since the window was made.
-    BoardPictureRead reopened = reopening_.valid() ? reopening_.get() : BoardPictureRead();
-
     FormLoad();
 
-    if (!reopened.picture.isNull()) {
-        Pic1 = reopened.picture;
-        Pic1Origin = std::move(reopened.origin);
+    // The last picture, when asked to reopen it and one is stored, has been
+    // read since the window was made. Start-up waits for it a moment at
+    // most; past that the board starts with the built-in picture, and the
+    // last one takes its place should it land before the first shuffle.
+    std::optional<BoardPictureRead> reopened;
+    if (reopening_) {
+        {
+            std::unique_lock lock(reopening_->mutex);
+            if (reopening_->landed.wait_for(lock, ReopenWait, [this] { return reopening_->read.has_value(); }))
+                reopened = std::move(reopening_->read);
+            else
+                reopening_->listener = this;
+        }
+        if (reopened)
+            reopening_.reset();
+        else
+            keptLastImage_ = lastImage_;
+    }
+    if (reopened && !reopened->picture.isNull()) {
+        Pic1 = reopened->picture;
+        Pic1Origin = std::move(reopened->origin);
         board.assignPicture(Pic1);
         lblImgPath.setText(lastImage_);
         CenterBoard();
@@ -191,6 +237,8 @@ void FrmMain::startUp()
 
     CenterBoard();
     TimerHotKey.start();
+    platform().addKeyPoller(this, {Platform::KeyControl, Platform::KeyQ, Platform::KeyF1, Platform::KeyR,
+                                   Platform::KeyO, Platform::KeyP, Platform::KeyV});
     platform().watchKeyActivity(this, [this] { wakeHotKeys(); });
     // A press the poll came too late for is polled before its release
     // lands, so a busy moment does not swallow a shortcut. A poll stopped
@@ -298,6 +346,7 @@ void FrmMain::Form_Unload()
     if (unloading_)
         return;
     unloading_ = true;
+    stopListeningForReopening();
     TimerHotKey.stop();
     Timer1.stop();
     writeShutdownSettings();
@@ -311,7 +360,60 @@ void FrmMain::Form_Unload()
 
 void FrmMain::writeShutdownSettings()
 {
-    WriteSetting(QString::fromLatin1(SettingKey::LastImage), lblImgPath.text());
+    // A last picture still on its way (a slow mount), or one that came too
+    // late to be shown, is kept for the next start.
+    const QString inUse = lblImgPath.text();
+    WriteSetting(QString::fromLatin1(SettingKey::LastImage), inUse.isEmpty() ? keptLastImage_ : inUse);
+}
+
+void FrmMain::stopListeningForReopening()
+{
+    if (!reopening_)
+        return;
+    {
+        const std::lock_guard lock(reopening_->mutex);
+        reopening_->listener = nullptr;
+    }
+    reopening_.reset();
+}
+
+// The last picture landed after start-up stopped waiting for it. It takes
+// the built-in picture's place as a reopened picture would have, unless a
+// game has begun or another picture is in use by now: then it is dropped
+// without a word, and shutdown still stores it, since nothing but its
+// mount's slowness kept it off the board.
+void FrmMain::takeLateReopening()
+{
+    if (!reopening_)
+        return;
+    std::optional<BoardPictureRead> read;
+    {
+        const std::lock_guard lock(reopening_->mutex);
+        read = std::move(reopening_->read);
+        reopening_->listener = nullptr;
+    }
+    reopening_.reset();
+    if (!read)
+        return;
+    if (read->picture.isNull()) {
+        // As at start-up: a picture that cannot be read is forgotten.
+        keptLastImage_.clear();
+        return;
+    }
+    if (unloading_ || shuffledOnce_ || !lblImgPath.text().isEmpty())
+        return;
+    Pic1 = read->picture;
+    Pic1Origin = std::move(read->origin);
+    board.assignPicture(Pic1);
+    lblImgPath.setText(lastImage_);
+    if (isPriviewLoaded()) {
+        UnloadPriview();
+        lblThumbMode.setText(QStringLiteral("0"));
+        Priview()->LoadImage();
+    }
+    FormLoad_For_OpenDialog();
+    CenterBoard();
+    PaintBackground();
 }
 
 void FrmMain::paintEvent(QPaintEvent *)

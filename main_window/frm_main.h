@@ -186,10 +186,18 @@ private:
     void pressFocusedCell();
 
     std::unique_ptr<RandomSource> random_;
-    // The last picture, read on another thread while the window is built
-    // when the settings ask to reopen it.
+    // The last picture, read beside the window thread while the window is
+    // built when the settings ask to reopen it (frm_main.cpp).
+    struct Reopening;
     QString lastImage_;
-    std::future<BoardPictureRead> reopening_;
+    std::shared_ptr<Reopening> reopening_;
+    // What shutdown stores as "LastImage" while no picture file is in use:
+    // the last picture while its reading has neither failed nor been
+    // replaced, so a slow mount does not make the game forget it.
+    QString keptLastImage_;
+    bool shuffledOnce_ = false;
+    void takeLateReopening();
+    void stopListeningForReopening();
     QPointer<FrmPriview> frmPriview_;
     QPointer<FrmComplete> frmComplete_;
     QImage surface_;

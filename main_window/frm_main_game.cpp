@@ -135,6 +135,7 @@ void FrmMain::imgRandom_Click()
     // A game started on the picture in play: a paste still on its way
     // must not end it.
     ++*pictureRequest;
+    shuffledOnce_ = true;
     FormLoad();
     PaintBackground();
     board.setAllEnabled(true);

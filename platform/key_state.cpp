@@ -66,15 +66,41 @@ void KeyStateTracker::dropReleasedKeys()
     upBefore_ = upThere;
 }
 
+bool KeyStateTracker::isDown(int virtualKey) const
+{
+    for (const Physical &p : std::as_const(physical_))
+        if (p.down && p.virtualKey == virtualKey)
+            return true;
+    return false;
+}
+
 quint16 KeyStateTracker::query(int virtualKey)
 {
     dropReleasedKeys();
-    bool down = false;
-    for (const Physical &p : std::as_const(physical_))
-        down = down || (p.down && p.virtualKey == virtualKey);
+    const bool down = isDown(virtualKey);
     const bool pressed = pressedSinceQuery_.remove(virtualKey);
-    polled_.insert(virtualKey);
     return (down ? Platform::KeyDown : 0) | (pressed ? Platform::KeyPressedSinceQuery : 0);
+}
+
+void KeyStateTracker::addPoller(QObject *poller, const QList<int> &virtualKeys)
+{
+    if (!poller)
+        return;
+    if (!pollers_.contains(poller))
+        connect(poller, &QObject::destroyed, this, [this, poller] {
+            pollers_.remove(poller);
+            countPolledKeys();
+        });
+    pollers_[poller] += virtualKeys;
+    countPolledKeys();
+}
+
+void KeyStateTracker::countPolledKeys()
+{
+    polled_.clear();
+    for (const QList<int> &keys : std::as_const(pollers_))
+        for (int key : keys)
+            polled_.insert(key);
 }
 
 bool KeyStateTracker::hasActivity()
@@ -169,9 +195,10 @@ bool KeyStateTracker::pollIsOverdue(quint64 now) const
 {
     if (now == 0)
         return false;
+    // A key already up has nothing left for a late poll to see.
     for (int key : pressedSinceQuery_) {
         const auto at = pressedAt_.constFind(key);
-        if (polled_.contains(key) && at != pressedAt_.cend() && now >= *at + OverduePressMs)
+        if (polled_.contains(key) && at != pressedAt_.cend() && now >= *at + OverduePressMs && isDown(key))
             return true;
     }
     return false;

@@ -33,8 +33,13 @@ public:
     explicit KeyStateTracker(QObject *parent = nullptr);
 
     quint16 query(int virtualKey);
-    // True while a key that has been queried before is down, or was pressed
-    // and not queried since.
+    // poller asks for these keys from now until it is destroyed. Only the
+    // keys of pollers still alive count for hasActivity and pollOverdue: a
+    // press nobody open will ask about (an Escape in a window that closes
+    // itself, once the settings window that polls Escape has gone) must not
+    // keep a sleeping poll awake or make every release a late poll.
+    void addPoller(QObject *poller, const QList<int> &virtualKeys);
+    // True while a polled key is down, or was pressed and not queried since.
     bool hasActivity();
 
     // Feeds a key event by hand (used by the event filter and by tests).
@@ -60,10 +65,10 @@ public:
 signals:
     // A key went down: pollers that sleep while nothing is pressed wake up.
     void activity();
-    // A key is about to be let go while a press of a polled key has lasted
-    // OverduePressMs without being queried: the poll came late (a busy or
-    // starved program), and polling now, before the release is applied,
-    // still finds the keys down as they were.
+    // A key is about to be let go while a polled key, still down, was
+    // pressed OverduePressMs ago or more without being queried since: the
+    // poll came late (a busy or starved program), and polling now, before
+    // the release is applied, still finds the keys down as they were.
     void pollOverdue();
 
 protected:
@@ -77,6 +82,8 @@ private:
     // poll always sees.
     static constexpr quint64 OverduePressMs = 20;
     bool pollIsOverdue(quint64 now) const;
+    bool isDown(int virtualKey) const;
+    void countPolledKeys();
     static quint32 codeOf(const QKeyEvent *key);
     void pressCode(quint32 code, int virtualKey);
     void dropReleasedKeys();
@@ -87,7 +94,8 @@ private:
     };
     QHash<quint32, Physical> physical_;
     QSet<int> pressedSinceQuery_;
-    QSet<int> polled_;
+    QHash<QObject *, QList<int>> pollers_;
+    QSet<int> polled_;              // the keys of pollers_
     QHash<int, quint64> pressedAt_; // event time of the last press, by virtual key
     bool trustEvents_ = false;
     QSet<quint32> upBefore_; // down by events, up by the last read

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QtGlobal>
 
+#include <thread>
+
 namespace {
 std::unique_ptr<Platform> &current()
 {
@@ -79,6 +81,11 @@ QMargins Platform::frameMargins(QWidget *window)
 {
     (void)window;
     return QMargins();
+}
+
+void Platform::runBeside(std::function<void()> work)
+{
+    std::thread(std::move(work)).detach();
 }
 
 Platform &platform()

@@ -67,6 +67,14 @@ public:
     // it is false, polling the keys finds nothing. A platform that cannot
     // tell says true, and its keys are polled all the time.
     virtual bool keyActivity() { return true; }
+    // poller asks for these keys from now until it is destroyed. Presses of
+    // keys that no living poller asks for neither count as key activity nor
+    // make a poll overdue.
+    virtual void addKeyPoller(QObject *poller, const QList<int> &virtualKeys)
+    {
+        (void)poller;
+        (void)virtualKeys;
+    }
     // Calls wake, in context's thread, whenever a key goes down, until
     // context is destroyed. A platform that cannot tell never calls it.
     virtual void watchKeyActivity(QObject *context, std::function<void()> wake)
@@ -151,6 +159,11 @@ public:
 
     // Ends the process after shutdown has run.
     virtual void endProcess() = 0;
+
+    // Runs work on a thread of its own beside the window thread. Nobody
+    // waits for it to end, not even the process's exit: work that reads
+    // from a mount that stopped answering may never end.
+    virtual void runBeside(std::function<void()> work);
 };
 
 Platform &platform();

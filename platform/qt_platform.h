@@ -11,6 +11,7 @@ public:
 
     quint16 asyncKeyState(int virtualKey) override;
     bool keyActivity() override { return keys_.hasActivity(); }
+    void addKeyPoller(QObject *poller, const QList<int> &virtualKeys) override { keys_.addPoller(poller, virtualKeys); }
     void watchKeyActivity(QObject *context, std::function<void()> wake) override;
     void watchOverdueKeys(QObject *context, std::function<void()> poll) override;
     bool windowExStyle(QWidget *window, quint32 *style) override;

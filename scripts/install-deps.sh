@@ -8,7 +8,7 @@ want="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-de
 case "${1:-run}" in
   run)   want="$want xdg-utils qt6-wayland qt6-image-formats-plugins" ;;
   test)  want="$want qt6-image-formats-plugins desktop-file-utils appstream xvfb x11-utils x11-xkb-utils libxtst-dev dbus-daemon openbox xfwm4 tint2" ;;
-  bench) want="$want libjpeg-turbo-progs xvfb dbus-daemon" ;;
+  bench) want="$want libjpeg-turbo-progs xvfb dbus-daemon openbox" ;;
   sanitize) want="$want" ;;
   fuzz)  want="$want clang libclang-rt-14-dev" ;;
   format) want="$want clang-format" ;;

@@ -4,6 +4,7 @@
 #include "platform/key_state.h"
 #include "support/modal_watcher.h"
 #include "support/test_support.h"
+#include "windows/frm_complete.h"
 
 #include <QLabel>
 #include <QTime>
@@ -61,6 +62,9 @@ private slots:
     void keysNobodyPollsLetThePollSleep();
     void latePollStillSeesTheChord_data();
     void latePollStillSeesTheChord();
+    void upKeysAreNeverOverdue();
+    void escapeNobodyAsksForLeavesThePollAlone_data();
+    void escapeNobodyAsksForLeavesThePollAlone();
 };
 
 void TestHotKeys::ctrlQIsTheAndOfTwoWords_data()
@@ -383,6 +387,7 @@ void TestHotKeys::windowSystemStateEndsStuckKeys()
         },
         {CodeCtrl, 105});
     QWidget window;
+    keys.addPoller(&window, {Ctrl, 'R'});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QWindow *w = window.windowHandle();
@@ -431,11 +436,13 @@ void TestHotKeys::windowSystemStateEndsStuckKeys()
 }
 
 // A letter the game never asks for, or a held Shift, would otherwise keep
-// the key poll running for good after the first press.
+// the key poll running for good after the first press; so would a key whose
+// only poller has gone.
 void TestHotKeys::keysNobodyPollsLetThePollSleep()
 {
     KeyStateTracker keys;
-    keys.query(Ctrl);
+    QObject poller;
+    keys.addPoller(&poller, {Ctrl});
     keys.press('A');
     keys.press(0x10);
     QVERIFY(!keys.hasActivity());
@@ -444,6 +451,17 @@ void TestHotKeys::keysNobodyPollsLetThePollSleep()
     keys.query(Ctrl);
     QVERIFY(keys.hasActivity());
     keys.release(Ctrl);
+    QVERIFY(!keys.hasActivity());
+    {
+        QObject escapePoller;
+        keys.addPoller(&escapePoller, {Platform::KeyEscape});
+        keys.press(Platform::KeyEscape);
+        keys.release(Platform::KeyEscape);
+        QVERIFY(keys.hasActivity());
+        keys.query(Platform::KeyEscape);
+    }
+    keys.press(Platform::KeyEscape);
+    keys.release(Platform::KeyEscape);
     QVERIFY(!keys.hasActivity());
 }
 
@@ -501,6 +519,108 @@ void TestHotKeys::latePollStillSeesTheChord()
     frm.TimerHotKey_Timer();
     frm.TimerHotKey_Timer();
     QCOMPARE(frm.lblTimer.text() == QLatin1String("0"), shuffles);
+}
+
+// A press that was never asked about, of a key that is up again, leaves
+// nothing for a late poll to find: the next release is no cause for one.
+void TestHotKeys::upKeysAreNeverOverdue()
+{
+    KeyStateTracker keys;
+    QObject poller;
+    keys.addPoller(&poller, {Ctrl, 'R'});
+    qApp->installEventFilter(&keys);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&keys); });
+    QSignalSpy overdue(&keys, &KeyStateTracker::pollOverdue);
+    QWindow window;
+    const auto send = [&](QEvent::Type type, int qtKey, quint32 code, quint64 time) {
+        QKeyEvent event(type, qtKey, Qt::NoModifier, code, 0, 0);
+        event.setTimestamp(time);
+        QCoreApplication::sendEvent(&window, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_R, CodeR, 1000);
+    send(QEvent::KeyRelease, Qt::Key_R, CodeR, 1005);
+    send(QEvent::KeyPress, Qt::Key_Control, CodeCtrl, 2000);
+    send(QEvent::KeyRelease, Qt::Key_Control, CodeCtrl, 2010);
+    QCOMPARE(overdue.count(), 0);
+    // Held past two poll intervals and still down: a late poll is due.
+    send(QEvent::KeyPress, Qt::Key_Control, CodeCtrl, 3000);
+    send(QEvent::KeyRelease, Qt::Key_Control, CodeCtrl, 3030);
+    QCOMPARE(overdue.count(), 1);
+}
+
+void TestHotKeys::escapeNobodyAsksForLeavesThePollAlone_data()
+{
+    QTest::addColumn<bool>("settingsFirst");
+    QTest::addColumn<QString>("escapeIn");
+    QTest::newRow("fresh start") << false << QString();
+    QTest::newRow("settings, then Escape in the about window") << true << QStringLiteral("about");
+    QTest::newRow("settings, then Escape in the completion window") << true << QStringLiteral("completion");
+    QTest::newRow("settings, then Escape in the main window") << true << QStringLiteral("main");
+}
+
+// The settings window polls Escape while it is open. Once it has gone, an
+// Escape pressed anywhere else is asked for by nobody: the poll still
+// sleeps when no key is down, and a quick Ctrl+R tap is taken as on a fresh
+// start: no late poll at its releases, and the next tick, which asks for
+// Ctrl afresh for each chord, finds the two words' AND zero.
+void TestHotKeys::escapeNobodyAsksForLeavesThePollAlone()
+{
+    QFETCH(bool, settingsFirst);
+    QFETCH(QString, escapeIn);
+    TestEnvironment env;
+    FrmMain frm;
+    frm.startUp();
+    qApp->installEventFilter(&env.platform().keys);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&env.platform().keys); });
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    quint64 time = 1000;
+    const auto send = [&](QWidget *window, QEvent::Type type, int qtKey, Qt::KeyboardModifiers mods, quint32 code) {
+        QKeyEvent event(type, qtKey, mods, code, 0, 0);
+        event.setTimestamp(time);
+        QCoreApplication::sendEvent(window->windowHandle(), &event);
+    };
+    constexpr quint32 CodeEscape = 9;
+    const auto escape = [&](QWidget *window) {
+        send(window, QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, CodeEscape);
+        time += 30;
+        send(window, QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, CodeEscape);
+        time += 1000;
+    };
+
+    ModalWatcher watcher;
+    if (settingsFirst) {
+        bool closedByEscape = false;
+        watcher.whileOpen = [&](QDialog *dlg) {
+            escape(dlg);
+            closedByEscape = QTest::qWaitFor([dlg] { return dlg->isHidden(); });
+        };
+        frm.ShowSettings();
+        QVERIFY(closedByEscape);
+    }
+    watcher.whileOpen = [&](QDialog *dlg) { escape(dlg); };
+    if (escapeIn == QLatin1String("about")) {
+        frm.imgAbout_Click();
+    } else if (escapeIn == QLatin1String("completion")) {
+        FrmComplete complete(frm);
+        complete.exec();
+    } else if (escapeIn == QLatin1String("main")) {
+        escape(&frm);
+    }
+
+    QTRY_VERIFY(!frm.TimerHotKey.isActive());
+
+    frm.lblTimer.setText(QStringLiteral("not shuffled"));
+    send(&frm, QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, CodeCtrl);
+    time += 2;
+    send(&frm, QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, CodeR);
+    time += 4;
+    send(&frm, QEvent::KeyRelease, Qt::Key_R, Qt::ControlModifier, CodeR);
+    time += 2;
+    send(&frm, QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, CodeCtrl);
+    QCOMPARE(frm.lblTimer.text(), QStringLiteral("not shuffled"));
+    frm.TimerHotKey_Timer();
+    QCOMPARE(frm.lblTimer.text(), QStringLiteral("not shuffled"));
+    QTRY_VERIFY(!frm.TimerHotKey.isActive());
 }
 
 QTEST_MAIN(TestHotKeys)

@@ -37,6 +37,8 @@ private slots:
     void reopensLastPicture();
     void failedReopening_data();
     void failedReopening();
+    void slowReopening_data();
+    void slowReopening();
     void boardIsCentredOnTheScreen();
     void windowGivenAnotherSize();
     void shutdownStoresLastImage();
@@ -218,6 +220,60 @@ void TestStartup::failedReopening()
     }
     frm.close();
     QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=")));
+}
+
+void TestStartup::slowReopening_data()
+{
+    QTest::addColumn<QString>("lands");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("never") << QStringLiteral("never") << true << false << QStringLiteral("path");
+    QTest::newRow("before the first shuffle")
+        << QStringLiteral("before shuffle") << true << true << QStringLiteral("path");
+    QTest::newRow("after the first shuffle")
+        << QStringLiteral("after shuffle") << true << false << QStringLiteral("path");
+    QTest::newRow("late and unreadable") << QStringLiteral("before shuffle") << false << false << QString();
+}
+
+// The last picture lies on a mount that answers late or never: the window
+// shows at once with the built-in picture, the last one takes its place
+// only while no game has begun, and shutdown does not forget it for being
+// slow.
+void TestStartup::slowReopening()
+{
+    QFETCH(QString, lands);
+    QFETCH(bool, readable);
+    QFETCH(bool, taken);
+    QFETCH(QString, stored);
+    TestEnvironment env;
+    const QString path = env.file(QStringLiteral("slow.bmp"), readable ? EncodedPicture("BMP") : QByteArray("text"));
+    env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\nOpenLastImage=1\nLastImage=" + path.toUtf8() + "\n");
+    env.platform().holdWorkBeside = true;
+    FrmMain frm;
+    frm.startUp();
+    QVERIFY(frm.isVisible());
+    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QCOMPARE(frm.Pic1.size(), QSize(800, 600));
+    QCOMPARE(env.platform().heldWork.size(), 1);
+
+    if (lands == QLatin1String("after shuffle"))
+        frm.imgRandom_Click();
+    if (lands != QLatin1String("never"))
+        env.platform().heldWork.dequeue()();
+    QCoreApplication::processEvents();
+    QCOMPARE(frm.lblImgPath.text(), taken ? path : QString());
+    QCOMPARE(frm.Pic1.size(), taken ? QSize(400, 300) : QSize(800, 600));
+    QCOMPARE(frm.board.picMainSurface().size(), frm.Pic1.size());
+    if (taken) {
+        QCOMPARE(frm.board.picMainSurface().pixel(5, 5), qRgb(10, 120, 200));
+        QCOMPARE(frm.containerTwips().size(), QSizeF(6000, 4500));
+    }
+
+    frm.close();
+    QCOMPARE(env.platform().endProcessCalls, 1);
+    QVERIFY2(env.storedSettings().contains(QStringLiteral("LastImage=") + (stored.isEmpty() ? QString() : path)),
+             qPrintable(env.storedSettings().join(QLatin1Char(' '))));
 }
 
 void TestStartup::boardIsCentredOnTheScreen()

@@ -79,6 +79,7 @@ FrmSettings::FrmSettings(MainWindowState &main) : QDialog(&main.mainWindow()), m
     // An Escape pressed before this window existed (to leave a file dialog,
     // say) must not close it at its first tick: forget presses made so far.
     platform().asyncKeyState(Platform::KeyEscape);
+    platform().addKeyPoller(this, {Platform::KeyEscape});
     TimerHotKey.start();
 
     Form_Load();

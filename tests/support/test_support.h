@@ -21,6 +21,7 @@ public:
     quint16 asyncKeyState(int virtualKey) override;
     // Fixed words stand for keys held down for good.
     bool keyActivity() override { return !keyWords.isEmpty() || keys.hasActivity(); }
+    void addKeyPoller(QObject *poller, const QList<int> &virtualKeys) override { keys.addPoller(poller, virtualKeys); }
     void watchKeyActivity(QObject *context, std::function<void()> wake) override;
     void watchOverdueKeys(QObject *context, std::function<void()> poll) override;
     bool windowExStyle(QWidget *window, quint32 *style) override;
@@ -42,6 +43,16 @@ public:
     // The clipboard of the application (QClipboard), or an owner that never
     // answers.
     void fetchClipboard(QObject *context, std::function<void(ClipboardContent)> done) override;
+    // Work meant to run beside the window thread runs at once, in the
+    // caller's thread, unless held: then it waits in heldWork until the test
+    // runs it, late, or never (a mount that never answers).
+    void runBeside(std::function<void()> work) override
+    {
+        if (holdWorkBeside)
+            heldWork.enqueue(std::move(work));
+        else
+            work();
+    }
 
     // Script.
     QRect screen{0, 0, 1920, 1080};
@@ -58,6 +69,8 @@ public:
     // answerHeldClipboardFetches() lets the clipboard answer.
     bool clipboardSilent = false;
     void answerHeldClipboardFetches();
+    bool holdWorkBeside = false;
+    QQueue<std::function<void()>> heldWork;
 
     // Records.
     QStringList openedUrls;
