@@ -175,6 +175,14 @@ FrmMain::~FrmMain()
         delete frmPriview_.data();
 }
 
+// The built-in picture stands in; the player is told why theirs does not.
+static void tellReopeningFailed(const QString &path, const QString &why)
+{
+    platform().showNotice(QStringLiteral("Tilvane"),
+                          QStringLiteral("The picture of the last game, \"%1\", could not be opened again: %2.")
+                              .arg(QDir::toNativeSeparators(path), why));
+}
+
 void FrmMain::startUp()
 {
     using namespace SettingKey;
@@ -204,11 +212,8 @@ void FrmMain::startUp()
         board.assignPicture(Pic1);
         lblImgPath.setText(lastImage_);
         CenterBoard();
-    } else if (!lastImage_.isEmpty()) {
-        // The built-in picture stands in; the player is told why theirs does not.
-        platform().showNotice(QStringLiteral("Tilvane"),
-                              QStringLiteral("The picture of the last game, \"%1\", could not be opened again: %2.")
-                                  .arg(QDir::toNativeSeparators(lastImage_), reopened.why));
+    } else if (reopened && !lastImage_.isEmpty()) {
+        tellReopeningFailed(lastImage_, reopened->why);
     }
 
     // The level in play.
@@ -398,6 +403,7 @@ void FrmMain::takeLateReopening()
     if (read->picture.isNull()) {
         // As at start-up: a picture that cannot be read is forgotten.
         keptLastImage_.clear();
+        tellReopeningFailed(lastImage_, read->why);
         return;
     }
     if (unloading_ || shuffledOnce_ || !lblImgPath.text().isEmpty())
