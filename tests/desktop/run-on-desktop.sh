@@ -10,6 +10,8 @@
 #   openbox-tint2   openbox with a tint2 panel along the bottom edge
 #   xfwm4           xfwm4 alone
 #   xfwm4-tint2     xfwm4 with the same panel
+#   mutter, mutter-tint2   mutter as an X11 window manager, alone or with tint2
+#   kwin, kwin-tint2       kwin as an X11 window manager, alone or with tint2
 #
 # Everything waits for what it needs (the display, the window manager's
 # check window, the panel's strut) with generous limits, never a fixed sleep:
@@ -78,15 +80,19 @@ panel_strut() { xprop -root _NET_WORKAREA | grep -Eq '= 0, 0, 1920, 10[0-6][0-9]
 case "$desktop" in
     openbox*) wm=openbox ;;
     xfwm4*) wm=xfwm4 ;;
+    mutter*) wm=mutter ;;
+    kwin*) wm=kwin_x11 ;;
     *) echo "run-on-desktop.sh: unknown desktop $desktop" >&2; exit 2 ;;
 esac
 command -v "$wm" >/dev/null 2>&1 || { echo "run-on-desktop.sh: $wm is not installed" >&2; exit 2; }
-if [ "$wm" = xfwm4 ]; then
+case "$wm" in
     # No compositor: Xvfb has no GL, and shadows would only slow the run.
-    xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 &
-else
-    openbox --sm-disable >"$work/wm.log" 2>&1 &
-fi
+    xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
+    # Mutter always composites, in software here.
+    mutter) mutter --x11 --sm-disable >"$work/wm.log" 2>&1 & ;;
+    kwin_x11) KWIN_COMPOSE=N kwin_x11 >"$work/wm.log" 2>&1 & ;;
+    *) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+esac
 pids="$pids $!"
 wait_for 60 wm_running || { cat "$work/wm.log" >&2; echo "run-on-desktop.sh: $wm did not start" >&2; exit 1; }
 
