@@ -14,6 +14,7 @@
 #include "windows/frm_priview.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -197,6 +198,18 @@ void FrmMain::startUp()
     // above them, at 0, 0, over the whole screen.
     setWindowState(windowState() | Qt::WindowFullScreen);
     show();
+    // While the focus is in the game, be it in this window or in one of its
+    // own, the game stays above the desktop's panels: xfwm4 moves a
+    // full-screen window back below them as soon as the focus leaves it,
+    // even for a window of its own. Once another program has the focus the
+    // game goes back to where the window manager stacks it.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+        const bool above = focus != nullptr && !unloading_;
+        if (above != abovePanels_) {
+            abovePanels_ = above;
+            platform().keepAbovePanels(this, above);
+        }
+    });
     // Without a window manager nothing activates a new window; ask for it,
     // so the first activation paints the background everywhere.
     activateWindow();

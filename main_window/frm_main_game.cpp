@@ -102,6 +102,7 @@ void FrmMain::Check()
     frmComplete_ = window;
     window->exec();
     delete window.data();
+    takeBackActivation();
 
     board.restoreTags(remembered);
 }

@@ -14,6 +14,7 @@
 #include "windows/frm_settings.h"
 #include "xtest_keyboard.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QWindow>
@@ -66,6 +67,7 @@ private slots:
     void previewStaysAboveTheGame();
     void gameStaysAbovePanelsWhileItsWindowIsOpen_data();
     void gameStaysAbovePanelsWhileItsWindowIsOpen();
+    void keysActAsSoonAsADialogHasClosed();
 
 private:
     XTestKeyboard input_;
@@ -170,6 +172,46 @@ void StackingOnX11::gameStaysAbovePanelsWhileItsWindowIsOpen()
         dialog->close();
     else
         frm->UnloadPriview();
+}
+
+void StackingOnX11::keysActAsSoonAsADialogHasClosed()
+{
+    // The about window, opened and closed as the player does; the moment it
+    // has gone is taken from inside its own event loop.
+    QElapsedTimer sinceClose;
+    const auto closeWhenActive = [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isActiveWindow())
+            return false;
+        sinceClose.start();
+        dialog->close();
+        return true;
+    };
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (closeWhenActive())
+            closer.stop();
+    });
+    closer.start();
+    frm->imgAbout_Click();
+    QVERIFY(sinceClose.isValid());
+
+    // The game is active again without the player doing anything, and a
+    // key pressed at once acts: F1 opens the about window again.
+    QTRY_VERIFY_WITH_TIMEOUT(frm->isActiveWindow(), Patience);
+    qInfo("main window active %lld ms after the about window closed", sinceClose.elapsed());
+    int opened = 0;
+    closer.disconnect();
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (closeWhenActive()) {
+            ++opened;
+            closer.stop();
+        }
+    });
+    closer.start();
+    input_.play({{67 /* F1 */, true, 20}, {67, false, 20}});
+    QTRY_COMPARE_WITH_TIMEOUT(opened, 1, Patience);
 }
 
 int main(int argc, char **argv)
