@@ -14,11 +14,11 @@
 #include "windows/frm_priview.h"
 
 #include <QApplication>
-#include <QWindow>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QWindow>
 
 #include <future>
 #include <tuple>
