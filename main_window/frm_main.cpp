@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QWindow>
 
 #include <chrono>
 #include <condition_variable>
@@ -262,6 +263,18 @@ void FrmMain::startUp()
     setWindowState(windowState() | Qt::WindowFullScreen);
     show();
     watchScreen();
+    // While the focus is in the game, be it in this window or in one of its
+    // own, the game stays above the desktop's panels: xfwm4 moves a
+    // full-screen window back below them as soon as the focus leaves it,
+    // even for a window of its own. Once another program has the focus the
+    // game goes back to where the window manager stacks it.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+        const bool above = focus != nullptr && !unloading_;
+        if (above != abovePanels_) {
+            abovePanels_ = above;
+            platform().keepAbovePanels(this, above);
+        }
+    });
     // Without a window manager nothing activates a new window; ask for it,
     // so the first activation paints the background everywhere.
     activateWindow();

@@ -216,6 +216,8 @@ private:
     QPointer<QWindow> watchedWindow_;
     QPointer<QScreen> watchedScreen_;
     bool unloading_ = false;
+    bool abovePanels_ = false;
+    void takeBackActivation();
     // Hot keys (frm_main_toolbar.cpp): which commands fired for the press
     // still held, and which modal windows are open from the toolbar or keys.
     void runDeferredCommands(const QList<void (FrmMain::*)()> &commands);

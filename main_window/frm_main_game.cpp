@@ -126,6 +126,7 @@ void FrmMain::Check()
     frmComplete_ = window;
     window->exec();
     delete window.data();
+    takeBackActivation();
 
     board.restoreTags(remembered);
 }

@@ -162,6 +162,7 @@ void FrmMain::imgAbout_Click()
     const auto shown = qScopeGuard([this] { aboutShown_ = false; });
     FrmAbout dlg(*this);
     dlg.exec();
+    takeBackActivation();
 }
 
 void FrmMain::ShowSettings()
@@ -172,6 +173,18 @@ void FrmMain::ShowSettings()
     const auto shown = qScopeGuard([this] { settingsShown_ = false; });
     FrmSettings dlg(*this);
     dlg.exec();
+    takeBackActivation();
+}
+
+// Some window managers take their time to hand the focus back once a
+// dialog has closed (weston's, about two seconds), and keys pressed
+// meanwhile reach no window of the game: ask for it at once. Another
+// dialog of the game, still open, keeps it.
+void FrmMain::takeBackActivation()
+{
+    if (unloading_ || !isVisible() || QApplication::activeModalWidget())
+        return;
+    activateWindow();
 }
 
 void FrmMain::imgClose_Click()

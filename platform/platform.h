@@ -101,6 +101,13 @@ public:
     virtual bool setLayeredAlpha(QWidget *window, quint8 alpha) = 0;
     // Puts the window into the always-on-top band without moving or sizing it.
     virtual void setTopMost(QWidget *window) = 0;
+    // Keeps a full-screen window above the desktop's panels, or lets it go
+    // back to where the window manager stacks it.
+    virtual void keepAbovePanels(QWidget *window, bool above)
+    {
+        (void)window;
+        (void)above;
+    }
 
     // The caption buttons a fixed-frame or tool window offers: a close
     // button only, or none at all. Minimise and maximise are never offered;

@@ -152,6 +152,14 @@ void QtPlatform::setTopMost(QWidget *window)
     }
 }
 
+void QtPlatform::keepAbovePanels(QWidget *window, bool above)
+{
+    // The always-on-top state is the one layer above the panels that every
+    // window manager offers; Qt's own flag would recreate the window.
+    if (window && window->isVisible())
+        x11::requestAbove(window->windowHandle(), above);
+}
+
 void QtPlatform::setCaptionButtons(QWidget *window, CaptionButtons buttons)
 {
     if (!window)

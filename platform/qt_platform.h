@@ -18,6 +18,7 @@ public:
     bool setWindowExStyle(QWidget *window, quint32 style) override;
     bool setLayeredAlpha(QWidget *window, quint8 alpha) override;
     void setTopMost(QWidget *window) override;
+    void keepAbovePanels(QWidget *window, bool above) override;
     void setCaptionButtons(QWidget *window, CaptionButtons buttons) override;
     QMargins frameMargins(QWidget *window) override;
     bool reportsWindowPosition() override;

@@ -57,7 +57,7 @@ bool available()
     return connection() != nullptr;
 }
 
-void requestAbove(QWindow *window)
+void requestAbove(QWindow *window, bool above)
 {
     xcb_connection_t *c = connection();
     const xcb_window_t w = idOf(window);
@@ -68,7 +68,7 @@ void requestAbove(QWindow *window)
     event.format = 32;
     event.window = w;
     event.type = atom(c, "_NET_WM_STATE");
-    event.data.data32[0] = 1; // add
+    event.data.data32[0] = above ? 1 : 0; // add or remove
     event.data.data32[1] = atom(c, "_NET_WM_STATE_ABOVE");
     event.data.data32[2] = 0;
     event.data.data32[3] = 1; // from an application

@@ -13,8 +13,8 @@ namespace x11 {
 bool available();
 
 // Asks the window manager, as a pager would, to put a mapped window into the
-// always-on-top state again.
-void requestAbove(QWindow *window);
+// always-on-top state (again), or to take it out of it.
+void requestAbove(QWindow *window, bool above = true);
 
 // Whether the window manager lists the state atom (e.g. "_NET_WM_STATE_ABOVE")
 // in the window's _NET_WM_STATE.

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -177,6 +178,13 @@ void TestComplete::windowAsDesigned()
     QCOMPARE(window.minimumSize(), QSize(399, 365));
     QCOMPARE(window.maximumSize(), QSize(399, 365));
     QCOMPARE(window.geometry().center(), env.platform().screen.center());
+    // No owner, but a transient of the main window once shown: a Wayland
+    // compositor then opens it over the game.
+    frm.show();
+    window.show();
+    QCOMPARE(window.windowHandle()->transientParent(), frm.windowHandle());
+    QVERIFY(window.parentWidget() == nullptr);
+    window.close();
 
     struct Expected {
         QWidget *control;

@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 #include "windows/frm_priview.h"
 
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -90,6 +91,14 @@ void TestPreview::kindOfWindow()
     QVERIFY(env.platform().topMost.contains(preview));
     QCOMPARE(preview->ImgThumb->toolTip(), QStringLiteral("Double Click to Close"));
     QCOMPARE(preview->ImgThumb->pos(), QPoint(0, 0));
+
+    // No owner, yet stacked with the main window: a transient of it, which
+    // window managers keep above a focused full-screen main window.
+    frm.show();
+    preview->show();
+    QVERIFY(preview->windowHandle());
+    QCOMPARE(preview->windowHandle()->transientParent(), frm.windowHandle());
+    QVERIFY(!preview->parentWidget());
 }
 
 void TestPreview::sizeIsAThirdOfThePicture_data()

@@ -127,6 +127,7 @@ void FrmComplete::cmdExit_Click()
 
 void FrmComplete::showEvent(QShowEvent *event)
 {
+    StackOverMainWindow(*this, main_);
     QDialog::showEvent(event);
     // Showing is what makes this window active. The results are taken then,
     // once: not every window system activates a new window by itself, and a

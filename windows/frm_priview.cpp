@@ -169,6 +169,7 @@ bool FrmPriview::event(QEvent *event)
 
 void FrmPriview::showEvent(QShowEvent *event)
 {
+    StackOverMainWindow(*this, main_);
     // A shown preview becomes the active window, also where no window
     // manager hands out activation (the activation steps depend on it).
     QWidget::showEvent(event);

@@ -42,3 +42,11 @@ public:
     // once: the shuffle sets this, every layout and the count clear it.
     bool gameToCount = false;
 };
+
+// Makes window a transient of the main window, to be called before the
+// window system first sees it (from its show event). The window keeps no
+// owner of its own: only its stacking and placement follow the main
+// window. Window managers that put a focused full-screen window above the
+// always-on-top band still keep that window's transients above it, and a
+// Wayland compositor places a window that has a parent over the parent.
+void StackOverMainWindow(QWidget &window, MainWindowState &main);

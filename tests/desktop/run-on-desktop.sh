@@ -10,6 +10,10 @@
 #   openbox-tint2   openbox with a tint2 panel along the bottom edge
 #   xfwm4           xfwm4 alone
 #   xfwm4-tint2     xfwm4 with the same panel
+#   mutter, mutter-tint2   mutter as an X11 window manager, alone or with tint2
+#   kwin, kwin-tint2       kwin as an X11 window manager, alone or with tint2
+#   weston-xwayland the XWayland of a headless weston (no Xvfb): weston's own
+#                   window manager, which is slow to hand the focus back
 #
 # Everything waits for what it needs (the display, the window manager's
 # check window, the panel's strut) with generous limits, never a fixed sleep:
@@ -50,16 +54,6 @@ wait_for() {
     done
 }
 
-# A display number the server picks itself: parallel runs never collide.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids="$pids $!"
-has_display() { [ -s "$work/display" ]; }
-wait_for 60 has_display || { cat "$work/xvfb.log" >&2; echo "run-on-desktop.sh: Xvfb did not start" >&2; exit 1; }
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY XDG_SESSION_TYPE || true
-
 # A session bus, as a desktop session has (panels and Qt look for one).
 dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile >"$work/bus" 2>/dev/null
 DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$work/bus")
@@ -72,21 +66,50 @@ export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+if [ "$desktop" = weston-xwayland ]; then
+    command -v weston >/dev/null 2>&1 || { echo "run-on-desktop.sh: weston is not installed" >&2; exit 2; }
+    weston --backend=headless-backend.so --xwayland --socket="tilvane-$$" --width=1920 --height=1080 \
+        --idle-time=0 >"$work/weston.log" 2>&1 &
+    pids="$pids $!"
+    xwayland_listens() { grep -q "xserver listening on display" "$work/weston.log"; }
+    wait_for 60 xwayland_listens || { cat "$work/weston.log" >&2; echo "run-on-desktop.sh: weston did not start" >&2; exit 1; }
+    DISPLAY=$(grep -o "display :[0-9]*" "$work/weston.log" | head -n 1 | cut -d' ' -f2)
+    export DISPLAY QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE || true
+    status=0
+    "$@" || status=$?
+    exit "$status"
+fi
+
+# A display number the server picks itself: parallel runs never collide.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids="$pids $!"
+has_display() { [ -s "$work/display" ]; }
+wait_for 60 has_display || { cat "$work/xvfb.log" >&2; echo "run-on-desktop.sh: Xvfb did not start" >&2; exit 1; }
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE || true
+
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 panel_strut() { xprop -root _NET_WORKAREA | grep -Eq '= 0, 0, 1920, 10[0-6][0-9]'; }
 
 case "$desktop" in
     openbox*) wm=openbox ;;
     xfwm4*) wm=xfwm4 ;;
+    mutter*) wm=mutter ;;
+    kwin*) wm=kwin_x11 ;;
     *) echo "run-on-desktop.sh: unknown desktop $desktop" >&2; exit 2 ;;
 esac
 command -v "$wm" >/dev/null 2>&1 || { echo "run-on-desktop.sh: $wm is not installed" >&2; exit 2; }
-if [ "$wm" = xfwm4 ]; then
+case "$wm" in
     # No compositor: Xvfb has no GL, and shadows would only slow the run.
-    xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 &
-else
-    openbox --sm-disable >"$work/wm.log" 2>&1 &
-fi
+    xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
+    # Mutter always composites, in software here.
+    mutter) mutter --x11 --sm-disable >"$work/wm.log" 2>&1 & ;;
+    kwin_x11) KWIN_COMPOSE=N kwin_x11 >"$work/wm.log" 2>&1 & ;;
+    *) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+esac
 pids="$pids $!"
 wait_for 60 wm_running || { cat "$work/wm.log" >&2; echo "run-on-desktop.sh: $wm did not start" >&2; exit 1; }
 

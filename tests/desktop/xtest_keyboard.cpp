@@ -43,6 +43,17 @@ void XTestKeyboard::activate(unsigned long window)
     XSync(display, False);
 }
 
+void XTestKeyboard::click(int x, int y)
+{
+    if (thread_.joinable())
+        thread_.join();
+    auto *display = static_cast<Display *>(display_);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
 void XTestKeyboard::play(std::vector<Step> steps)
 {
     if (thread_.joinable())

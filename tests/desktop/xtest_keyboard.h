@@ -23,6 +23,9 @@ public:
     // Starts playing steps once the previous ones have been played.
     void play(std::vector<Step> steps);
     bool done() const { return done_; }
+    // A left click at x, y on the screen, as a mouse makes it (the window
+    // manager sees it too); returns once the server has taken it.
+    void click(int x, int y);
     // Asks the window manager to activate window, as a pager or taskbar
     // does, and gives it the keyboard focus.
     void activate(unsigned long window);

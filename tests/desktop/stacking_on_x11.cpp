@@ -1,0 +1,225 @@
+// How the window manager stacks the game's windows, seen on the screen
+// itself: the preview above the full-screen game after the player clicks
+// the board, and the game above the desktop's panels while one of its own
+// windows is open. Clicks go through XTEST, so the window manager sees them
+// as it sees a mouse.
+#include "main_window/frm_main.h"
+#include "main_window/tile_widget.h"
+#include "platform/qt_platform.h"
+#include "settings/settings_store.h"
+#include "support/test_support.h"
+#include "windows/frm_about.h"
+#include "windows/frm_complete.h"
+#include "windows/frm_priview.h"
+#include "windows/frm_settings.h"
+#include "xtest_keyboard.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QScreen>
+#include <QWindow>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int Patience = 30000; // ms: a loaded CI machine is slow to map windows
+
+// The real platform layer, without a web page or the end of the process.
+class DesktopPlatform : public QtPlatform {
+public:
+    void openUrl(const QString &) override {}
+    void endProcess() override {}
+};
+
+QRect onScreen(const QWidget *widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+QPoint centreOf(const QWidget *widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+// Whether the screen shows, where the widget stands, what the widget draws:
+// no other window covers it.
+bool shownOnScreen(QWidget *widget)
+{
+    const QRect place = onScreen(widget);
+    const QImage screen = widget->screen()
+                              ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    return screen == widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class StackingOnX11 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void previewStaysAboveTheGame();
+    void gameStaysAbovePanelsWhileItsWindowIsOpen_data();
+    void gameStaysAbovePanelsWhileItsWindowIsOpen();
+    void keysActAsSoonAsADialogHasClosed();
+
+private:
+    XTestKeyboard input_;
+    std::unique_ptr<FrmMain> frm;
+};
+
+void StackingOnX11::initTestCase()
+{
+    QVERIFY2(input_.ok(), "no XTEST on this display");
+    installPlatform(std::make_unique<DesktopPlatform>());
+}
+
+void StackingOnX11::init()
+{
+    // No browser on the test desktop: the first start's page stays shut.
+    WriteSetting(QString::fromLatin1(FrmMain::VersionText), QStringLiteral("1"));
+    // The preview's stored place: the top-right of the screen, clear of the
+    // board, so a click on the board cannot land on the preview.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    WriteSetting(QString::fromLatin1(SettingKey::Left), QString::number((screen.width() - 400) * 15));
+    WriteSetting(QString::fromLatin1(SettingKey::Top), QString::number(100 * 15));
+    frm = std::make_unique<FrmMain>();
+    frm->startUp();
+    QVERIFY(QTest::qWaitForWindowExposed(frm.get(), Patience));
+    QTRY_VERIFY_WITH_TIMEOUT(frm->isActiveWindow(), Patience);
+}
+
+void StackingOnX11::cleanup()
+{
+    frm.reset();
+}
+
+void StackingOnX11::previewStaysAboveTheGame()
+{
+    frm->imgRandom_Click();
+    frm->ImgThumbToolBar_Click();
+    QPointer<FrmPriview> preview = frm->Priview();
+    QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
+    QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(preview), Patience);
+
+    // A click on a tile, then on the background: each makes the full-screen
+    // game the active window, and the window manager raises it.
+    const TileWidget *tile = frm->PicObjects[0];
+    const QList<std::pair<const char *, QPoint>> clicks = {{"a tile", centreOf(tile)}, {"the background", {200, 700}}};
+    for (const auto &[what, where] : clicks) {
+        QVERIFY2(!onScreen(preview).adjusted(-40, -40, 40, 40).contains(where), what);
+        input_.click(where.x(), where.y());
+        QTRY_VERIFY2_WITH_TIMEOUT(frm->isActiveWindow(), what, Patience);
+        QTRY_VERIFY2_WITH_TIMEOUT(shownOnScreen(preview), what, Patience);
+        QCOMPARE(frm->lblThumbMode.text(), QStringLiteral("1"));
+    }
+
+    // The toolbar's preview command now closes a window the player sees.
+    frm->ImgThumbToolBar_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(preview.isNull(), Patience);
+}
+
+void StackingOnX11::gameStaysAbovePanelsWhileItsWindowIsOpen_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("about") << QStringLiteral("about");
+    QTest::newRow("settings") << QStringLiteral("settings");
+    QTest::newRow("completion") << QStringLiteral("completion");
+    QTest::newRow("preview") << QStringLiteral("preview");
+}
+
+void StackingOnX11::gameStaysAbovePanelsWhileItsWindowIsOpen()
+{
+    QFETCH(QString, window);
+    std::unique_ptr<QDialog> dialog;
+    if (window == QLatin1String("about"))
+        dialog = std::make_unique<FrmAbout>(*frm);
+    else if (window == QLatin1String("settings"))
+        dialog = std::make_unique<FrmSettings>(*frm);
+    else if (window == QLatin1String("completion"))
+        dialog = std::make_unique<FrmComplete>(*frm);
+    QWidget *shown = dialog.get();
+    if (dialog) {
+        dialog->open();
+    } else {
+        frm->ImgThumbToolBar_Click();
+        shown = frm->Priview();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(shown, Patience));
+    QTRY_VERIFY_WITH_TIMEOUT(shown->isActiveWindow(), Patience);
+
+    // The clock sits in the bottom-right corner, where a panel along the
+    // bottom edge would cover it: the screen shows the game's own drawing.
+    const QRect clock = onScreen(frm->lblTime);
+    const QRect local(frm->lblTime->pos(), frm->lblTime->size());
+    const auto clockShown = [&] {
+        return frm->screen()
+                   ->grabWindow(0, clock.x(), clock.y(), clock.width(), clock.height())
+                   .toImage()
+                   .convertToFormat(QImage::Format_RGB32)
+               == frm->grab(local).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // A window manager that moves the game below its panels does so when
+    // the other window takes the focus, which has happened by now.
+    QTRY_VERIFY_WITH_TIMEOUT(clockShown(), Patience);
+    if (dialog)
+        dialog->close();
+    else
+        frm->UnloadPriview();
+}
+
+void StackingOnX11::keysActAsSoonAsADialogHasClosed()
+{
+    // The about window, opened and closed as the player does; the moment it
+    // has gone is taken from inside its own event loop.
+    QElapsedTimer sinceClose;
+    const auto closeWhenActive = [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isActiveWindow())
+            return false;
+        sinceClose.start();
+        dialog->close();
+        return true;
+    };
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (closeWhenActive())
+            closer.stop();
+    });
+    closer.start();
+    frm->imgAbout_Click();
+    QVERIFY(sinceClose.isValid());
+
+    // The game is active again without the player doing anything, and a
+    // key pressed at once acts: F1 opens the about window again.
+    QTRY_VERIFY_WITH_TIMEOUT(frm->isActiveWindow(), Patience);
+    qInfo("main window active %lld ms after the about window closed", sinceClose.elapsed());
+    int opened = 0;
+    closer.disconnect();
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (closeWhenActive()) {
+            ++opened;
+            closer.stop();
+        }
+    });
+    closer.start();
+    input_.play({{67 /* F1 */, true, 20}, {67, false, 20}});
+    QTRY_COMPARE_WITH_TIMEOUT(opened, 1, Patience);
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    InitTilvaneResources();
+    StackingOnX11 check;
+    return QTest::qExec(&check, argc, argv);
+}
+
+#include "stacking_on_x11.moc"
