@@ -1,0 +1,252 @@
+// The board follows the screen's resolution on a real X server: a game in
+// progress, with a tile chosen and not yet swapped, goes on after the
+// screen drops from 1920 x 1080 to 1280 x 720 and back, its board centred
+// each time, and is won with XTEST clicks on where the tiles now stand.
+// The resolution changes as a display settings tool changes it, through
+// RandR (xrandr); this process keeps its connection to the server open all
+// along, so the server keeps the modes added.
+#include "board/random_source.h"
+#include "board/twips.h"
+#include "main_window/frm_main.h"
+#include "main_window/mod_main.h"
+#include "main_window/tile_widget.h"
+#include "platform/qt_platform.h"
+#include "support/completion_watch.h"
+#include "support/test_support.h"
+#include "windows/frm_complete.h"
+#include "xtest_keyboard.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int Patience = 30000; // ms: a loaded machine
+
+// The real platform layer, without a web page or the end of the process.
+class DesktopPlatform : public QtPlatform {
+public:
+    void openUrl(const QString &) override {}
+    void endProcess() override {}
+};
+
+int tileOnCell(const Board &board, int cell)
+{
+    for (int i = 0; i <= board.lastTile; ++i)
+        if (board.cellOf(i) == cell)
+            return i;
+    return -1;
+}
+
+bool xrandr(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xrandr"), arguments);
+    if (!tool.waitForFinished(Patience) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        qWarning() << "xrandr" << arguments << tool.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+// The RandR output Xvfb offers.
+QString outputName()
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xrandr"), {QStringLiteral("--query")});
+    tool.waitForFinished(Patience);
+    for (const QByteArray &line : tool.readAllStandardOutput().split('\n'))
+        if (line.contains(" connected"))
+            return QString::fromLatin1(line.left(line.indexOf(' ')));
+    return {};
+}
+
+// Sets the output to a mode of the given size, added first unless the
+// server has it already (the start size has).
+bool switchTo(const QString &output, QSize size)
+{
+    const QString mode = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    if (size != QSize(1920, 1080)) {
+        // A CEA timing; Xvfb only needs the sizes to be sane.
+        const int w = size.width(), h = size.height();
+        QStringList line = {QStringLiteral("--newmode"), mode, QStringLiteral("74.25")};
+        for (const int n : {w, w + 110, w + 150, w + 370, h, h + 5, h + 10, h + 30})
+            line << QString::number(n);
+        if (!xrandr(line) || !xrandr({QStringLiteral("--addmode"), output, mode}))
+            return false;
+    }
+    return xrandr({QStringLiteral("--output"), output, QStringLiteral("--mode"), mode});
+}
+
+QRect onScreen(const QWidget *widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// Whether the screen shows, where the widget stands, what the widget draws:
+// it has been painted there and no other window covers it.
+bool shownOnScreen(QWidget *widget)
+{
+    const QRect place = onScreen(widget);
+    const QImage screen = widget->screen()
+                              ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    return screen == widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What keeps the board from standing in the middle of the screen, whole,
+// with every tile where the board model puts it; empty once it does.
+QString offCentre(const FrmMain &frm, QSize screen)
+{
+    QString why;
+    QDebug out(&why);
+    if (frm.screen()->geometry().size() != screen)
+        out << "screen" << frm.screen()->geometry();
+    const QRect board = onScreen(frm.PicObjectsBorder);
+    if (qAbs(board.center().x() - screen.width() / 2) > 1 || qAbs(board.center().y() - screen.height() / 2) > 1
+        || !QRect(QPoint(0, 0), screen).contains(board))
+        out << "board" << board << "window" << frm.geometry();
+    for (int i = 0; i <= frm.board.lastTile; ++i) {
+        const Tile &t = frm.board.tiles[i];
+        if (frm.PicObjects[i]->geometry() != twips::toPixelRect(t.left, t.top, t.width(), t.height()))
+            out << "tile" << i << frm.PicObjects[i]->geometry();
+    }
+    return why;
+}
+
+// Saves what the screen shows when TILVANE_SCREENSHOTS names a folder, for
+// a person to look at.
+void screenshot(const FrmMain &frm, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TILVANE_SCREENSHOTS");
+    if (!dir.isEmpty())
+        frm.screen()->grabWindow(0).save(QDir(dir).filePath(name));
+}
+
+} // namespace
+
+class ScreenChangeOnX11 : public QObject {
+    Q_OBJECT
+private slots:
+    void gameGoesOnAcrossResolutions();
+
+private:
+    void clickTile(const FrmMain &frm, int index);
+    XTestKeyboard input_;
+};
+
+void ScreenChangeOnX11::clickTile(const FrmMain &frm, int index)
+{
+    const QPoint at = frm.PicObjects[index]->mapToGlobal(frm.PicObjects[index]->rect().center());
+    QVERIFY2(frm.screen()->geometry().contains(at), qPrintable(QStringLiteral("tile %1 off the screen").arg(index)));
+    input_.click(at.x(), at.y());
+}
+
+void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
+{
+    QVERIFY2(input_.ok(), "no XTEST on this display");
+    const QString output = outputName();
+    QVERIFY2(!output.isEmpty(), "no RandR output on this display");
+    TestEnvironment env;
+    std::unique_ptr<Platform> recording = installPlatform(std::make_unique<DesktopPlatform>());
+    const auto restore = qScopeGuard([&recording] { installPlatform(std::move(recording)); });
+    // No browser on the test desktop: the first start's page stays shut.
+    WriteSetting(QString::fromLatin1(FrmMain::VersionText), QStringLiteral("1"));
+
+    FrmMain frm;
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(
+        std::deque<double>{0.05, 0.3, 0.55, 0.8, 0.2, 0.65, 0.4, 0.95, 0.15, 0.7, 0.35, 0.9}));
+    frm.startUp();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm, Patience));
+    QTRY_VERIFY_WITH_TIMEOUT(frm.isActiveWindow(), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QSize(1920, 1080)), QString(), Patience);
+    // A picture too large for the smaller screen's board, so the board
+    // must shrink there, shaded so that a tile off its cell shows.
+    const QString path = env.dir() + QStringLiteral("/large.png");
+    QImage large(1200, 900, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            large.setPixel(x, y, qRgb(x * 255 / 1199, y * 255 / 899, 90));
+    QVERIFY(large.save(path));
+    OpenImageFile(frm, path);
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QSize(1920, 1080)), QString(), Patience);
+    frm.imgRandom_Click();
+    QCOMPARE(frm.board.gridSide(), 3);
+    const int fullWidth = frm.PicObjectsBorder->width();
+
+    // Some moves at the start resolution, each placing one tile, then one
+    // tile chosen.
+    int cell = 0;
+    const auto nextWrongCell = [&] {
+        while (cell <= frm.board.lastTile && tileOnCell(frm.board, cell) == cell)
+            ++cell;
+        return cell;
+    };
+    for (int placed = 0; placed < 2 && nextWrongCell() <= frm.board.lastTile; ++placed) {
+        clickTile(frm, cell);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.TxtMain.text(), QString::number(cell), Patience);
+        clickTile(frm, tileOnCell(frm.board, cell));
+        QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
+    }
+    QVERIFY2(nextWrongCell() <= frm.board.lastTile, "the shuffle left too little to play");
+    clickTile(frm, cell);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.TxtMain.text(), QString::number(cell), Patience);
+    const QString clicks = frm.txtClicks.text();
+    std::array<int, Board::TileCount> cells{};
+    for (int i = 0; i <= frm.board.lastTile; ++i)
+        cells[i] = frm.board.cellOf(i);
+
+    // A smaller screen in mid-game: the board shrinks and stands centred on
+    // it, the game untouched.
+    QVERIFY(switchTo(output, QSize(1280, 720)));
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QSize(1280, 720)), QString(), Patience);
+    QVERIFY2(frm.PicObjectsBorder->width() < fullWidth, qPrintable(QString::number(fullWidth)));
+    for (int i = 0; i <= frm.board.lastTile; ++i)
+        QCOMPARE(frm.board.cellOf(i), cells[i]);
+    QCOMPARE(frm.TxtMain.text(), QString::number(cell));
+    QCOMPARE(frm.txtClicks.text(), clicks);
+    QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(frm.PicObjectsBorder), Patience);
+    qInfo() << "board at 1280 x 720:" << onScreen(frm.PicObjectsBorder);
+    screenshot(frm, QStringLiteral("continued-1280x720.png"));
+
+    // The game won by clicks on where the tiles stand now, the chosen tile
+    // first.
+    QRect completion;
+    bool completionShown = false;
+    CompletionWatch watch(frm, CompletionWatch::CloseWay::Button, [&](FrmComplete &window) {
+        completionShown = QTest::qWaitFor([&window] { return shownOnScreen(&window); }, Patience);
+        completion = onScreen(&window);
+        screenshot(frm, QStringLiteral("won-1280x720.png"));
+    });
+    clickTile(frm, tileOnCell(frm.board, cell));
+    QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
+    while (nextWrongCell() <= frm.board.lastTile) {
+        clickTile(frm, cell);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.TxtMain.text(), QString::number(cell), Patience);
+        clickTile(frm, tileOnCell(frm.board, cell));
+        QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(watch.seen.size(), 1, Patience);
+    QVERIFY(watch.seen.constFirst().clicks.toInt() > clicks.toInt());
+    qInfo() << "completion window at 1280 x 720:" << completion;
+    QVERIFY(completionShown);
+    // Centred on the new screen, give or take the window manager's frame.
+    QVERIFY(QRect(0, 0, 1280, 720).contains(completion));
+    QVERIFY((completion.center() - QPoint(640, 360)).manhattanLength() <= 40);
+
+    // Back to the full resolution: the board grows back, centred again.
+    QVERIFY(switchTo(output, QSize(1920, 1080)));
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QSize(1920, 1080)), QString(), Patience);
+    QCOMPARE(frm.PicObjectsBorder->width(), fullWidth);
+    QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(frm.PicObjectsBorder), Patience);
+    qInfo() << "board at 1920 x 1080:" << onScreen(frm.PicObjectsBorder);
+}
+
+QTEST_MAIN(ScreenChangeOnX11)
+#include "screen_change_on_x11.moc"
