@@ -2,6 +2,8 @@
 # Runs one command on a real X desktop of its own: a 1920 x 1080 Xvfb screen
 # on a free display, a session bus, a window manager and, if asked, a panel.
 # The command gets DISPLAY and QT_QPA_PLATFORM=xcb; its exit status is ours.
+# TILVANE_SCREEN_SIZE (WIDTHxHEIGHT) starts Xvfb larger, for a test that
+# splits its screen into monitors: Xvfb can never grow past its start size.
 #
 #   run-on-desktop.sh DESKTOP command [args...]
 #
@@ -82,7 +84,7 @@ if [ "$desktop" = weston-xwayland ]; then
 fi
 
 # A display number the server picks itself: parallel runs never collide.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${TILVANE_SCREEN_SIZE:-1920x1080}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids="$pids $!"
 has_display() { [ -s "$work/display" ]; }
 wait_for 60 has_display || { cat "$work/xvfb.log" >&2; echo "run-on-desktop.sh: Xvfb did not start" >&2; exit 1; }

@@ -2,6 +2,8 @@
 // progress, with a tile chosen and not yet swapped, goes on after the
 // screen drops from 1920 x 1080 to 1280 x 720 and back, its board centred
 // each time, and is won with XTEST clicks on where the tiles now stand.
+// With the screen split into two monitors, the board and the completion
+// window stay on the game's monitor after the primary moves to the other.
 // The resolution changes as a display settings tool changes it, through
 // RandR (xrandr); this process keeps its connection to the server open all
 // along, so the server keeps the modes added.
@@ -100,18 +102,22 @@ bool shownOnScreen(QWidget *widget)
     return screen == widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// What keeps the board from standing in the middle of the screen, whole,
-// with every tile where the board model puts it; empty once it does.
-QString offCentre(const FrmMain &frm, QSize screen)
+// What keeps the game from covering the screen with its board in the
+// middle, whole, every tile where the board model puts it; empty once it
+// does. The window manager resizes the window some time after the screen
+// has changed, and the board follows each in turn: only the last state
+// counts.
+QString offCentre(const FrmMain &frm, const QRect &screen)
 {
     QString why;
     QDebug out(&why);
-    if (frm.screen()->geometry().size() != screen)
+    if (frm.screen()->geometry() != screen)
         out << "screen" << frm.screen()->geometry();
+    if (frm.geometry() != screen)
+        out << "window" << frm.geometry();
     const QRect board = onScreen(frm.PicObjectsBorder);
-    if (qAbs(board.center().x() - screen.width() / 2) > 1 || qAbs(board.center().y() - screen.height() / 2) > 1
-        || !QRect(QPoint(0, 0), screen).contains(board))
-        out << "board" << board << "window" << frm.geometry();
+    if ((board.center() - screen.center()).manhattanLength() > 2 || !screen.contains(board))
+        out << "board" << board;
     for (int i = 0; i <= frm.board.lastTile; ++i) {
         const Tile &t = frm.board.tiles[i];
         if (frm.PicObjects[i]->geometry() != twips::toPixelRect(t.left, t.top, t.width(), t.height()))
@@ -135,6 +141,7 @@ class ScreenChangeOnX11 : public QObject {
     Q_OBJECT
 private slots:
     void gameGoesOnAcrossResolutions();
+    void gameStaysOnItsMonitor();
 
 private:
     void clickTile(const FrmMain &frm, int index);
@@ -163,9 +170,8 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     frm.setRandomSource(std::make_unique<ScriptedRandomSource>(
         std::deque<double>{0.05, 0.3, 0.55, 0.8, 0.2, 0.65, 0.4, 0.95, 0.15, 0.7, 0.35, 0.9}));
     frm.startUp();
-    QVERIFY(QTest::qWaitForWindowExposed(&frm, Patience));
     QTRY_VERIFY_WITH_TIMEOUT(frm.isActiveWindow(), Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QSize(1920, 1080)), QString(), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1920, 1080)), QString(), Patience);
     // A picture too large for the smaller screen's board, so the board
     // must shrink there, shaded so that a tile off its cell shows.
     const QString path = env.dir() + QStringLiteral("/large.png");
@@ -175,7 +181,7 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
             large.setPixel(x, y, qRgb(x * 255 / 1199, y * 255 / 899, 90));
     QVERIFY(large.save(path));
     OpenImageFile(frm, path);
-    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QSize(1920, 1080)), QString(), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1920, 1080)), QString(), Patience);
     frm.imgRandom_Click();
     QCOMPARE(frm.board.gridSide(), 3);
     const int fullWidth = frm.PicObjectsBorder->width();
@@ -205,7 +211,7 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     // A smaller screen in mid-game: the board shrinks and stands centred on
     // it, the game untouched.
     QVERIFY(switchTo(output, QSize(1280, 720)));
-    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QSize(1280, 720)), QString(), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1280, 720)), QString(), Patience);
     QVERIFY2(frm.PicObjectsBorder->width() < fullWidth, qPrintable(QString::number(fullWidth)));
     for (int i = 0; i <= frm.board.lastTile; ++i)
         QCOMPARE(frm.board.cellOf(i), cells[i]);
@@ -242,10 +248,70 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
 
     // Back to the full resolution: the board grows back, centred again.
     QVERIFY(switchTo(output, QSize(1920, 1080)));
-    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QSize(1920, 1080)), QString(), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1920, 1080)), QString(), Patience);
     QCOMPARE(frm.PicObjectsBorder->width(), fullWidth);
     QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(frm.PicObjectsBorder), Patience);
     qInfo() << "board at 1920 x 1080:" << onScreen(frm.PicObjectsBorder);
+}
+
+void ScreenChangeOnX11::gameStaysOnItsMonitor()
+{
+    QVERIFY2(input_.ok(), "no XTEST on this display");
+    const QString output = outputName();
+    QVERIFY2(!output.isEmpty(), "no RandR output on this display");
+    if (QGuiApplication::primaryScreen()->virtualGeometry().width() < 3840)
+        QSKIP("needs a screen of 3840 x 1080 (TILVANE_SCREEN_SIZE)");
+    // Two monitors side by side; the game starts on the first, the primary.
+    const QString size = QStringLiteral("1920/508x1080/286");
+    QVERIFY(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("left"), size + QStringLiteral("+0+0"), output}));
+    QVERIFY(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("right"), size + QStringLiteral("+1920+0"),
+                    QStringLiteral("none")}));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 2, Patience);
+    const QRect left(0, 0, 1920, 1080);
+    TestEnvironment env;
+    std::unique_ptr<Platform> recording = installPlatform(std::make_unique<DesktopPlatform>());
+    const auto restore = qScopeGuard([&recording] { installPlatform(std::move(recording)); });
+    WriteSetting(QString::fromLatin1(FrmMain::VersionText), QStringLiteral("1"));
+
+    FrmMain frm;
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(
+        std::deque<double>{0.05, 0.3, 0.55, 0.8, 0.2, 0.65, 0.4, 0.95, 0.15, 0.7, 0.35, 0.9}));
+    frm.startUp();
+    QTRY_VERIFY_WITH_TIMEOUT(frm.isActiveWindow(), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, left), QString(), Patience);
+    frm.imgRandom_Click();
+
+    // The primary moves to the other monitor: the game stays where it is,
+    // its board centred there.
+    QVERIFY(xrandr({QStringLiteral("--delmonitor"), QStringLiteral("right")}));
+    QVERIFY(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("*right"), size + QStringLiteral("+1920+0"),
+                    QStringLiteral("none")}));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::primaryScreen()->geometry(), QRect(1920, 0, 1920, 1080), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, left), QString(), Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(frm.PicObjectsBorder), Patience);
+    qInfo() << "board on the left monitor:" << onScreen(frm.PicObjectsBorder);
+
+    // The completion window opens on the game's monitor too.
+    QRect completion;
+    bool completionShown = false;
+    CompletionWatch watch(frm, CompletionWatch::CloseWay::Button, [&](FrmComplete &window) {
+        completionShown = QTest::qWaitFor([&window] { return shownOnScreen(&window); }, Patience);
+        completion = onScreen(&window);
+        screenshot(frm, QStringLiteral("won-left-monitor.png"));
+    });
+    for (int cell = 0; cell <= frm.board.lastTile; ++cell) {
+        if (tileOnCell(frm.board, cell) == cell)
+            continue;
+        clickTile(frm, cell);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.TxtMain.text(), QString::number(cell), Patience);
+        clickTile(frm, tileOnCell(frm.board, cell));
+        QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(watch.seen.size(), 1, Patience);
+    qInfo() << "completion window:" << completion;
+    QVERIFY(completionShown);
+    QVERIFY(left.contains(completion));
+    QVERIFY((completion.center() - left.center()).manhattanLength() <= 40);
 }
 
 QTEST_MAIN(ScreenChangeOnX11)
