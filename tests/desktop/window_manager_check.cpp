@@ -7,6 +7,7 @@
 #include "windows/frm_about.h"
 #include "windows/frm_priview.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QWindow>
@@ -53,6 +54,21 @@ void sendToRoot(xcb_window_t window, const char *type, std::initializer_list<uin
     xcb_send_event(connection(), 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(connection());
+}
+
+// Asks for the activation until the window manager grants it: openbox
+// weighs each request's time stamp against the last user time of the
+// focused window, and may turn down a request that it finds no newer.
+bool activate(QWidget *window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < Patience) {
+        window->activateWindow();
+        if (QTest::qWaitFor([window] { return window->isActiveWindow(); }, 2000))
+            return true;
+    }
+    return false;
 }
 
 QList<xcb_atom_t> atomList(QWidget *window, const char *property)
@@ -117,8 +133,7 @@ void WindowManagerCheck::mainWindowCoversTheScreen()
     const QRect clock = onScreen(frm->lblTime);
     QVERIFY2(screen.contains(clock), qPrintable(QStringLiteral("clock at %1,%2").arg(clock.x()).arg(clock.y())));
     QVERIFY(clock.right() > screen.width() * 3 / 4 && clock.bottom() > screen.height() * 9 / 10);
-    frm->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(frm->isActiveWindow(), Patience);
+    QVERIFY(activate(frm.get()));
     const QRect local(frm->lblTime->pos(), frm->lblTime->size());
     QTRY_VERIFY_WITH_TIMEOUT(frm->screen()
                                      ->grabWindow(0, clock.x(), clock.y(), clock.width(), clock.height())
@@ -138,6 +153,9 @@ void WindowManagerCheck::previewGetsItsOnTopStateBack()
     FrmPriview *preview = frm->Priview();
     preview->show();
     QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
+    // Active first: a later activation would rightly ask for the state
+    // again, after the window manager has taken it away below.
+    QVERIFY(activate(preview));
     QTRY_VERIFY_WITH_TIMEOUT(x11::hasState(preview->windowHandle(), "_NET_WM_STATE_ABOVE"), Patience);
 
     // The player unticks "Always on top" in the window menu, or a pager
@@ -146,10 +164,8 @@ void WindowManagerCheck::previewGetsItsOnTopStateBack()
     QTRY_VERIFY_WITH_TIMEOUT(!x11::hasState(preview->windowHandle(), "_NET_WM_STATE_ABOVE"), Patience);
 
     // Back to the board, then to the preview: its activation puts it on top again.
-    frm->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(frm->isActiveWindow(), Patience);
-    preview->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(preview->isActiveWindow(), Patience);
+    QVERIFY(activate(frm.get()));
+    QVERIFY(activate(preview));
     QTRY_VERIFY_WITH_TIMEOUT(x11::hasState(preview->windowHandle(), "_NET_WM_STATE_ABOVE"), Patience);
     frm->UnloadPriview();
 }
