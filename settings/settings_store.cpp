@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -51,6 +53,9 @@ bool isHexDigit(QChar c)
 
 QString unescapeKey(QStringView text)
 {
+    // Most keys hold no escape at all: taken as they stand.
+    if (!text.contains(u'%') && !text.contains(u'\\'))
+        return text.toString();
     QString key;
     key.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -97,6 +102,13 @@ QByteArray escapeKey(const QString &key)
 // An unquoted ";" starts a comment. Commas are text.
 QString unescapeValue(QStringView text)
 {
+    // Most values hold no quote, escape or comment: taken as they stand.
+    if (!text.contains(u'"') && !text.contains(u';') && !text.contains(u'\\')) {
+        QString value = text.toString();
+        if (value.startsWith(QLatin1String("@@")))
+            value.remove(0, 1);
+        return value;
+    }
     QString value;
     value.reserve(text.size());
     bool quoted = false;
@@ -157,6 +169,13 @@ QByteArray escapeValue(const QString &value)
     if (text.startsWith(u'@'))
         text.prepend(u'@');
     bool needsQuotes = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    // Most values need no escape: written as they stand.
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || u == 0x7f || u == '\\' || u == '"' || u == ',' || u == ';' || u == '=' || u == '#';
+    });
+    if (plain)
+        return needsQuotes ? (QLatin1Char('"') + text + QLatin1Char('"')).toUtf8() : text.toUtf8();
     QString out;
     out.reserve(text.size() + 2);
     bool escapeNextHexDigit = false;
@@ -295,9 +314,22 @@ constexpr qint64 MaxFileSize = 2 * 1024 * 1024;
 // lines would still hold a start up for a second and more.
 constexpr qsizetype MaxFileLines = 10000;
 
+// memchr leaps over the long runs between two line ends.
+qsizetype countOf(const QByteArray &bytes, char wanted)
+{
+    qsizetype n = 0;
+    const char *at = bytes.constData();
+    const char *const end = at + bytes.size();
+    while ((at = static_cast<const char *>(std::memchr(at, wanted, size_t(end - at)))) != nullptr) {
+        ++n;
+        ++at;
+    }
+    return n;
+}
+
 qsizetype lineCount(const QByteArray &bytes)
 {
-    return qMax(bytes.count('\n'), bytes.count('\r'));
+    return qMax(countOf(bytes, '\n'), countOf(bytes, '\r'));
 }
 
 QString groupedKey(const QString &key)
