@@ -116,7 +116,7 @@ FrmMain::FrmMain() : QWidget(nullptr)
     // The window's own sizes; the larger drawings are for the desktop's
     // launcher, which takes them from the icon theme.
     for (int size : {16, 32, 48})
-        icon.addFile(QStringLiteral(":/icon-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(BuiltInPixmap(QStringLiteral("icon-%1.png").arg(size), 1));
     setWindowIcon(icon);
 
     board.setDevicePixelRatio(ratio);
