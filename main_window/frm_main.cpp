@@ -44,6 +44,11 @@ namespace {
 // picture on a mount that answers slowly, or never, must not keep the
 // window from showing or the game from ending.
 constexpr std::chrono::milliseconds ReopenWait{200};
+// The reopened picture's content key is worked out this long after it is
+// taken, once the window has been drawn: until a game is won nobody needs
+// it, and a start that digests a large photograph beside its first frame
+// shows that frame later.
+constexpr std::chrono::milliseconds ReopenedKeyDelay{1000};
 } // namespace
 
 // A surface of the given size in device pixels, all in the back colour.
@@ -97,7 +102,7 @@ FrmMain::FrmMain() : QWidget(nullptr)
             const BoardFit fit{scaleHeightTwips(), screenWidthTwips(), ratio};
             reopening_ = std::make_shared<Reopening>();
             platform().runBeside([fit, path = lastImage_, state = reopening_] {
-                BoardPictureRead read = ReadBoardPictureFor(fit, path);
+                BoardPictureRead read = ReadBoardPictureFor(fit, path, ContentKeyStart::KeyLater);
                 const std::lock_guard lock(state->mutex);
                 state->read = std::move(read);
                 state->landed.notify_all();
@@ -210,6 +215,7 @@ void FrmMain::startUp()
     if (reopened && !reopened->picture.isNull()) {
         Pic1 = reopened->picture;
         Pic1Origin = std::move(reopened->origin);
+        workOutReopenedKeyLater();
         board.assignPicture(Pic1);
         lblImgPath.setText(lastImage_);
         CenterBoard();
@@ -423,6 +429,7 @@ void FrmMain::takeLateReopening()
         return;
     Pic1 = read->picture;
     Pic1Origin = std::move(read->origin);
+    workOutReopenedKeyLater();
     board.assignPicture(Pic1);
     lblImgPath.setText(lastImage_);
     if (isPriviewLoaded()) {
@@ -433,6 +440,11 @@ void FrmMain::takeLateReopening()
     FormLoad_For_OpenDialog();
     CenterBoard();
     PaintBackground();
+}
+
+void FrmMain::workOutReopenedKeyLater()
+{
+    QTimer::singleShot(ReopenedKeyDelay, this, [key = Pic1Origin.contentKey] { WorkOutContentKey(key); });
 }
 
 void FrmMain::paintEvent(QPaintEvent *)
