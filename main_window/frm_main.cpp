@@ -19,10 +19,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QWindow>
 
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -30,20 +30,24 @@
 #include <utility>
 
 // The last picture's reading, shared by the window and the thread that
-// reads it. The window waits for it a moment only; a reading that lands
-// later is handed to the listener, while there is one.
+// reads it. The window does not wait for it: a reading that lands after
+// start-up is handed to the listener, while there is one.
 struct FrmMain::Reopening {
     std::mutex mutex;
-    std::condition_variable landed;
     std::optional<BoardPictureRead> read;
     FrmMain *listener = nullptr;
 };
 
 namespace {
-// The longest the window thread waits for the last picture at start-up: a
-// picture on a mount that answers slowly, or never, must not keep the
-// window from showing or the game from ending.
+// How long the shown window leaves its board out while the last picture is
+// still being read: a picture on a mount that answers slowly, or never,
+// gives way to the built-in one after this.
 constexpr std::chrono::milliseconds ReopenWait{200};
+// The reopened picture's content key is worked out this long after it is
+// taken, once the window has been drawn: until a game is won nobody needs
+// it, and a start that digests a large photograph beside its first frame
+// shows that frame later.
+constexpr std::chrono::milliseconds ReopenedKeyDelay{1000};
 } // namespace
 
 // A surface of the given size in device pixels, all in the back colour.
@@ -97,10 +101,9 @@ FrmMain::FrmMain() : QWidget(nullptr)
             const BoardFit fit{scaleHeightTwips(), screenWidthTwips(), ratio};
             reopening_ = std::make_shared<Reopening>();
             platform().runBeside([fit, path = lastImage_, state = reopening_] {
-                BoardPictureRead read = ReadBoardPictureFor(fit, path);
+                BoardPictureRead read = ReadBoardPictureFor(fit, path, ContentKeyStart::KeyLater);
                 const std::lock_guard lock(state->mutex);
                 state->read = std::move(read);
-                state->landed.notify_all();
                 // Posted under the lock: the window stops listening under
                 // it too, before it goes.
                 if (FrmMain *listener = state->listener)
@@ -116,7 +119,7 @@ FrmMain::FrmMain() : QWidget(nullptr)
     // The window's own sizes; the larger drawings are for the desktop's
     // launcher, which takes them from the icon theme.
     for (int size : {16, 32, 48})
-        icon.addFile(QStringLiteral(":/icon-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(BuiltInPixmap(QStringLiteral("icon-%1.png").arg(size), 1));
     setWindowIcon(icon);
 
     board.setDevicePixelRatio(ratio);
@@ -190,26 +193,34 @@ void FrmMain::startUp()
     FormLoad();
 
     // The last picture, when asked to reopen it and one is stored, has been
-    // read since the window was made. Start-up waits for it a moment at
-    // most; past that the board starts with the built-in picture, and the
-    // last one takes its place should it land before the first shuffle.
+    // read since the window was made. Start-up does not wait for it: the
+    // window shows at once, its board left out until the picture lands, for
+    // a moment at most; past that the board shows the built-in picture, and
+    // the last one takes its place should it land before the first shuffle.
+    // (A large photograph takes longer to decode than the rest of the start
+    // together; a window held back for it shows later, and a built-in board
+    // shown meanwhile only to be replaced delays the picture further.)
     std::optional<BoardPictureRead> reopened;
     if (reopening_) {
         {
-            std::unique_lock lock(reopening_->mutex);
-            if (reopening_->landed.wait_for(lock, ReopenWait, [this] { return reopening_->read.has_value(); }))
+            const std::lock_guard lock(reopening_->mutex);
+            if (reopening_->read)
                 reopened = std::move(reopening_->read);
             else
                 reopening_->listener = this;
         }
-        if (reopened)
+        if (reopened) {
             reopening_.reset();
-        else
+        } else {
             keptLastImage_ = lastImage_;
+            PicObjectsBorder->hide();
+            QTimer::singleShot(ReopenWait, this, [this] { PicObjectsBorder->show(); });
+        }
     }
     if (reopened && !reopened->picture.isNull()) {
         Pic1 = reopened->picture;
         Pic1Origin = std::move(reopened->origin);
+        workOutReopenedKeyLater();
         board.assignPicture(Pic1);
         lblImgPath.setText(lastImage_);
         CenterBoard();
@@ -395,7 +406,7 @@ void FrmMain::stopListeningForReopening()
     reopening_.reset();
 }
 
-// The last picture landed after start-up stopped waiting for it. It takes
+// The last picture landed after start-up, which does not wait for it. It takes
 // the built-in picture's place as a reopened picture would have, unless a
 // game has begun or another picture is in use by now: then it is dropped
 // without a word, and shutdown still stores it, since nothing but its
@@ -404,6 +415,7 @@ void FrmMain::takeLateReopening()
 {
     if (!reopening_)
         return;
+    const auto boardShown = qScopeGuard([this] { PicObjectsBorder->show(); });
     std::optional<BoardPictureRead> read;
     {
         const std::lock_guard lock(reopening_->mutex);
@@ -423,6 +435,7 @@ void FrmMain::takeLateReopening()
         return;
     Pic1 = read->picture;
     Pic1Origin = std::move(read->origin);
+    workOutReopenedKeyLater();
     board.assignPicture(Pic1);
     lblImgPath.setText(lastImage_);
     if (isPriviewLoaded()) {
@@ -433,6 +446,11 @@ void FrmMain::takeLateReopening()
     FormLoad_For_OpenDialog();
     CenterBoard();
     PaintBackground();
+}
+
+void FrmMain::workOutReopenedKeyLater()
+{
+    QTimer::singleShot(ReopenedKeyDelay, this, [key = Pic1Origin.contentKey] { WorkOutContentKey(key); });
 }
 
 void FrmMain::paintEvent(QPaintEvent *)

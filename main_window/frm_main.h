@@ -197,6 +197,7 @@ private:
     QString keptLastImage_;
     bool shuffledOnce_ = false;
     void takeLateReopening();
+    void workOutReopenedKeyLater();
     void stopListeningForReopening();
     QPointer<FrmPriview> frmPriview_;
     QPointer<FrmComplete> frmComplete_;

@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <memory>
 
@@ -97,15 +98,12 @@ BoardPictureRead readForBoard(const BoardFit &fit, Read read)
     return result;
 }
 
-// The records' name for a picture's content, worked out on a pool thread:
-// a digest of a large photograph's bytes takes a good part of the time of
-// opening it, and it is needed only when a game is won.
-std::shared_future<QByteArray> contentKeyLater(const QByteArray &bytes)
+// The records' name for a picture's content, worked out by whoever asks for
+// it first: a digest of a large photograph's bytes takes a good part of the
+// time of opening it, and it is needed only when a game is won.
+std::shared_future<QByteArray> contentKeyOf(const QByteArray &bytes)
 {
-    auto promise = std::make_shared<std::promise<QByteArray>>();
-    std::shared_future<QByteArray> key = promise->get_future().share();
-    QThreadPool::globalInstance()->start([promise, bytes] { promise->set_value(RecordPicture::ContentKey(bytes)); });
-    return key;
+    return std::async(std::launch::deferred, [bytes] { return RecordPicture::ContentKey(bytes); }).share();
 }
 
 } // namespace
@@ -119,14 +117,22 @@ BoardPictureRead ReadBoardPictureDataFor(const BoardFit &fit, const QByteArray &
     return result;
 }
 
-BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path)
+void WorkOutContentKey(const std::shared_future<QByteArray> &key)
+{
+    if (key.valid() && key.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+        QThreadPool::globalInstance()->start([key] { key.get(); });
+}
+
+BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path, ContentKeyStart keyStart)
 {
     QByteArray data;
     BoardPictureRead result = readForBoard(
         fit, [&path, &data](auto reducedSize, QString *why) { return ReadPictureFile(path, why, reducedSize, &data); });
     if (result.picture.isNull())
         return result;
-    result.origin.contentKey = contentKeyLater(data);
+    result.origin.contentKey = contentKeyOf(data);
+    if (keyStart == ContentKeyStart::Now)
+        WorkOutContentKey(result.origin.contentKey);
     // Only a picture read at a reduced size may need its bytes again.
     if (result.origin.readSize != result.origin.fullSize)
         result.origin.data = data;

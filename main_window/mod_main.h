@@ -2,7 +2,10 @@
 
 #include "ui/open_link.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <future>
 
 class FrmMain;
 class QImage;
@@ -40,8 +43,15 @@ BoardFit CurrentBoardFit(const FrmMain &main);
 // Reads a picture file for the board (see ReadPictureFile). A picture the
 // board's fit would scale down is decoded straight to the size the fit
 // gives it, not at its full size first. Transparent pixels show the board's
-// back colour. Safe on any thread: it touches no window.
-BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path);
+// back colour. Safe on any thread: it touches no window. The content key
+// is worked out beside the caller at once, or, with KeyLater, only when
+// WorkOutContentKey is called or the key is first asked for.
+enum class ContentKeyStart { Now, KeyLater };
+BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path,
+                                     ContentKeyStart keyStart = ContentKeyStart::Now);
+// Works out a content key left for later beside the calling thread; one
+// already worked out, or under way, is left as it is.
+void WorkOutContentKey(const std::shared_future<QByteArray> &key);
 // The same for a picture file's bytes in memory.
 BoardPictureRead ReadBoardPictureDataFor(const BoardFit &fit, const QByteArray &data);
 // The same for the window as it is now; Pic1Origin then keeps what

@@ -316,6 +316,23 @@ private:
     bool seen_ = false;
 };
 
+// A JPEG is known by its first three bytes, and only the JPEG plugin is
+// asked to read it. Left to find the format itself, a reader offers data it
+// has no file name for to every image plugin installed, loading each of
+// them to ask, before the one that reads it: more than a picture's opening
+// should cost, and at start-up more than the whole window's making.
+bool isJpeg(QIODevice &device)
+{
+    return device.peek(3) == QByteArrayLiteral("\xFF\xD8\xFF");
+}
+
+QByteArray pictureFormat(QIODevice &device)
+{
+    if (isJpeg(device))
+        return QByteArrayLiteral("jpeg");
+    return QImageReader(&device).format();
+}
+
 QImage fail(QString *why, const QString &reason)
 {
     if (why)
@@ -343,7 +360,7 @@ QImage ReadPictureFile(const QString &path, QString *why, const std::function<QS
     // How much of the file is the picture, found from its header and tail
     // with bounded reads: only that part is read into memory.
     const qint64 size = file.size();
-    const QByteArray format = QImageReader(&file).format();
+    const QByteArray format = pictureFormat(file);
     file.seek(0);
     qint64 extent = size;
     if (format == "jpeg") {
@@ -377,6 +394,10 @@ QImage ReadPictureData(const QByteArray &data, QString *why, const std::function
     buffer.open(QIODevice::ReadOnly);
 
     QImageReader reader(&buffer);
+    if (isJpeg(buffer)) {
+        reader.setFormat("jpeg");
+        reader.setAutoDetectImageFormat(false);
+    }
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     // Vector drawings have no pixel size of their own and may pull in other

@@ -1,5 +1,6 @@
 // Start-up and shutdown of the main window against a throw-away store.
 #include "board/board_text.h"
+#include "board/records.h"
 #include "board/twips.h"
 #include "main_window/frm_main.h"
 #include "main_window/tile_widget.h"
@@ -155,6 +156,9 @@ void TestStartup::reopensLastPicture()
     QCOMPARE(frm.Pic1.size(), QSize(400, 300));
     QCOMPARE(frm.board.picMainSurface().size(), QSize(400, 300));
     QCOMPARE(frm.board.picMainSurface().pixel(5, 5), qRgb(10, 120, 200));
+    QVERIFY(frm.PicObjectsBorder->isVisible());
+    // The records know the picture by its content, as an opened one.
+    QCOMPARE(frm.recordPicture(), RecordPicture::ContentKey(EncodedPicture("BMP")));
 }
 
 void TestStartup::failedReopening_data()
@@ -237,7 +241,8 @@ void TestStartup::slowReopening_data()
 }
 
 // The last picture lies on a mount that answers late or never: the window
-// shows at once with the built-in picture, the last one takes its place
+// shows at once, its board left out until the picture lands or a moment has
+// passed, then with the built-in picture; the last one takes its place
 // only while no game has begun, and shutdown does not forget it for being
 // slow.
 void TestStartup::slowReopening()
@@ -256,12 +261,16 @@ void TestStartup::slowReopening()
     QVERIFY(frm.lblImgPath.text().isEmpty());
     QCOMPARE(frm.Pic1.size(), QSize(800, 600));
     QCOMPARE(env.platform().heldWork.size(), 1);
+    QVERIFY(frm.PicObjectsBorder->isHidden());
+    if (lands == QLatin1String("never"))
+        QTRY_VERIFY(frm.PicObjectsBorder->isVisible());
 
     if (lands == QLatin1String("after shuffle"))
         frm.imgRandom_Click();
     if (lands != QLatin1String("never"))
         env.platform().heldWork.dequeue()();
     QCoreApplication::processEvents();
+    QVERIFY(frm.PicObjectsBorder->isVisible());
     QCOMPARE(frm.lblImgPath.text(), taken ? path : QString());
     QCOMPARE(frm.Pic1.size(), taken ? QSize(400, 300) : QSize(800, 600));
     QCOMPARE(frm.board.picMainSurface().size(), frm.Pic1.size());

@@ -1,6 +1,21 @@
 #include "ui/builtin_pictures.h"
 
 #include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+// Read with the format their names give: a reader left to find the format
+// itself offers a PNG to every image plugin installed, and loads each of
+// them to ask, before it tries its own PNG decoder.
+QImage readBuiltIn(const QString &path)
+{
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+} // namespace
 
 QImage BuiltInImage(const QString &name, qreal devicePixelRatio)
 {
@@ -9,13 +24,15 @@ QImage BuiltInImage(const QString &name, qreal devicePixelRatio)
         const QFileInfo info(path);
         const QString highDensity =
             info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("@2x.") + info.suffix();
-        QImage image(highDensity);
-        if (!image.isNull()) {
-            image.setDevicePixelRatio(2);
-            return image;
+        if (QFileInfo::exists(highDensity)) {
+            QImage image = readBuiltIn(highDensity);
+            if (!image.isNull()) {
+                image.setDevicePixelRatio(2);
+                return image;
+            }
         }
     }
-    return QImage(path);
+    return readBuiltIn(path);
 }
 
 QPixmap BuiltInPixmap(const QString &name, qreal devicePixelRatio)
