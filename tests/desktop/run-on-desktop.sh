@@ -2,8 +2,15 @@
 # Runs one command on a real X desktop of its own: a 1920 x 1080 Xvfb screen
 # on a free display, a session bus, a window manager and, if asked, a panel.
 # The command gets DISPLAY and QT_QPA_PLATFORM=xcb; its exit status is ours.
-# TILVANE_SCREEN_SIZE (WIDTHxHEIGHT) starts Xvfb larger, for a test that
-# splits its screen into monitors: Xvfb can never grow past its start size.
+# TILVANE_SCREEN_SIZE (WIDTHxHEIGHT) starts Xvfb at another size: Xvfb can
+# never grow past its start size.
+# TILVANE_MONITORS splits the Xvfb screen into monitors before the window
+# manager starts, so that it knows them from its first look at the screen:
+# a comma-separated list of NAME=GEOMETRY, GEOMETRY as xrandr --setmonitor
+# takes it, a * before the name marking the primary, for example
+#   *left=1920/508x1080/286+0+0,right=1920/508x1080/286+1920+0
+# The screen is then as large as the monitors together, unless
+# TILVANE_SCREEN_SIZE says otherwise. Not for weston-xwayland.
 #
 #   run-on-desktop.sh DESKTOP command [args...]
 #
@@ -83,8 +90,30 @@ if [ "$desktop" = weston-xwayland ]; then
     exit "$status"
 fi
 
+# The list goes unquoted through for loops: no file name patterns.
+set -f
+monitors=$(printf '%s' "${TILVANE_MONITORS:-}" | tr ',' ' ')
+screen_size=${TILVANE_SCREEN_SIZE:-}
+if [ -n "$monitors" ]; then
+    command -v xrandr >/dev/null 2>&1 || { echo "run-on-desktop.sh: xrandr is not installed" >&2; exit 2; }
+    for monitor in $monitors; do
+        printf '%s\n' "$monitor" | grep -Eq '^\*?[A-Za-z0-9_-]+=[0-9]+/[0-9]+x[0-9]+/[0-9]+\+[0-9]+\+[0-9]+$' ||
+            { echo "run-on-desktop.sh: TILVANE_MONITORS: not NAME=W/MMxH/MM+X+Y: $monitor" >&2; exit 2; }
+    done
+    # The smallest screen that holds every monitor.
+    [ -n "$screen_size" ] || screen_size=$(for monitor in $monitors; do
+        printf '%s\n' "${monitor#*=}"
+    done | awk -F'[/x+]' '
+        { if ($1 + $5 > w) w = $1 + $5; if ($3 + $6 > h) h = $3 + $6 }
+        END { print w "x" h }')
+fi
+
 # A display number the server picks itself: parallel runs never collide.
-Xvfb -displayfd 3 -screen 0 "${TILVANE_SCREEN_SIZE:-1920x1080}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# No reset when the last client leaves: a reset forgets the monitors, and
+# there is no client between the one that splits the screen and the window
+# manager.
+Xvfb -displayfd 3 -screen 0 "${screen_size:-1920x1080}x24" -nolisten tcp -noreset 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
 pids="$pids $!"
 has_display() { [ -s "$work/display" ]; }
 wait_for 60 has_display || { cat "$work/xvfb.log" >&2; echo "run-on-desktop.sh: Xvfb did not start" >&2; exit 1; }
@@ -92,6 +121,27 @@ DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE || true
+
+if [ -n "$monitors" ]; then
+    # The first monitor takes the screen's one output; the others have none.
+    # An output no monitor claims would be a monitor of its own, over them all.
+    output=$(xrandr --query | awk '/ connected/ { print $1; exit }')
+    [ -n "$output" ] || { echo "run-on-desktop.sh: no RandR output to split" >&2; exit 1; }
+    for monitor in $monitors; do
+        xrandr --setmonitor "${monitor%%=*}" "${monitor#*=}" "$output" >/dev/null ||
+            { echo "run-on-desktop.sh: xrandr --setmonitor $monitor failed" >&2; exit 1; }
+        output=none
+    done
+    # Every monitor listed, the primary marked, and nothing else, before the
+    # window manager looks.
+    expected=$(for monitor in $monitors; do
+        printf '%s %s\n' "${monitor%%=*}" "${monitor#*=}"
+    done | sort)
+    split_done() {
+        [ "$(xrandr --listactivemonitors | awk 'NR > 1 { sub(/^\+/, "", $2); print $2, $3 }' | sort)" = "$expected" ]
+    }
+    wait_for 60 split_done || { xrandr --listactivemonitors >&2; echo "run-on-desktop.sh: the monitors did not show" >&2; exit 1; }
+fi
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 panel_strut() { xprop -root _NET_WORKAREA | grep -Eq '= 0, 0, 1920, 10[0-6][0-9]'; }

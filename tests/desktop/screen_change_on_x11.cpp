@@ -2,8 +2,10 @@
 // progress, with a tile chosen and not yet swapped, goes on after the
 // screen drops from 1920 x 1080 to 1280 x 720 and back, its board centred
 // each time, and is won with XTEST clicks on where the tiles now stand.
-// With the screen split into two monitors, the board and the completion
-// window stay on the game's monitor after the primary moves to the other.
+// With the screen split into two monitors before the window manager
+// starts, the game is full screen on its monitor alone, and the board and
+// the completion window stay centred there after the primary moves to the
+// other.
 // The resolution changes as a display settings tool changes it, through
 // RandR (xrandr); this process keeps its connection to the server open all
 // along, so the server keeps the modes added.
@@ -19,6 +21,7 @@
 #include "xtest_keyboard.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
@@ -126,13 +129,51 @@ QString offCentre(const FrmMain &frm, const QRect &screen)
     return why;
 }
 
-// Saves what the screen shows when TILVANE_SCREENSHOTS names a folder, for
-// a person to look at.
-void screenshot(const FrmMain &frm, const QString &name)
+// A picture too large for a 1280 x 720 screen's board, saved in the folder;
+// shaded so that a tile off its cell shows. Empty if it cannot be saved.
+QString largePicture(const QString &dir)
+{
+    const QString path = dir + QStringLiteral("/large.png");
+    QImage large(1200, 900, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            large.setPixel(x, y, qRgb(x * 255 / 1199, y * 255 / 899, 90));
+    return large.save(path) ? path : QString();
+}
+
+// Saves what the whole desktop shows, every monitor, when
+// TILVANE_SCREENSHOTS names a folder, for a person to look at.
+void screenshot(const QString &name)
 {
     const QString dir = qEnvironmentVariable("TILVANE_SCREENSHOTS");
-    if (!dir.isEmpty())
-        frm.screen()->grabWindow(0).save(QDir(dir).filePath(name));
+    if (dir.isEmpty())
+        return;
+    // A grab of the root window reaches over one screen only, counted from
+    // its corner: each monitor in turn, put together.
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    QImage whole(desktop.size(), QImage::Format_RGB32);
+    whole.fill(Qt::black);
+    QPainter painter(&whole);
+    for (QScreen *screen : QGuiApplication::screens())
+        painter.drawPixmap(screen->geometry().topLeft() - desktop.topLeft(), screen->grabWindow(0));
+    painter.end();
+    whole.save(QDir(dir).filePath(name));
+}
+
+// The monitors as the game sees them, the primary first and marked.
+QStringList monitors()
+{
+    QStringList list;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        const QString line =
+            QStringLiteral("%1 %2,%3 %4x%5").arg(screen->name()).arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+        if (screen == QGuiApplication::primaryScreen())
+            list.prepend(QLatin1Char('*') + line);
+        else
+            list << line;
+    }
+    return list;
 }
 
 } // namespace
@@ -173,13 +214,9 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     QTRY_VERIFY_WITH_TIMEOUT(frm.isActiveWindow(), Patience);
     QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1920, 1080)), QString(), Patience);
     // A picture too large for the smaller screen's board, so the board
-    // must shrink there, shaded so that a tile off its cell shows.
-    const QString path = env.dir() + QStringLiteral("/large.png");
-    QImage large(1200, 900, QImage::Format_RGB32);
-    for (int y = 0; y < large.height(); ++y)
-        for (int x = 0; x < large.width(); ++x)
-            large.setPixel(x, y, qRgb(x * 255 / 1199, y * 255 / 899, 90));
-    QVERIFY(large.save(path));
+    // must shrink there.
+    const QString path = largePicture(env.dir());
+    QVERIFY(!path.isEmpty());
     OpenImageFile(frm, path);
     QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1920, 1080)), QString(), Patience);
     frm.imgRandom_Click();
@@ -219,7 +256,7 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     QCOMPARE(frm.txtClicks.text(), clicks);
     QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(frm.PicObjectsBorder), Patience);
     qInfo() << "board at 1280 x 720:" << onScreen(frm.PicObjectsBorder);
-    screenshot(frm, QStringLiteral("continued-1280x720.png"));
+    screenshot(QStringLiteral("continued-1280x720.png"));
 
     // The game won by clicks on where the tiles stand now, the chosen tile
     // first.
@@ -228,7 +265,7 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     CompletionWatch watch(frm, CompletionWatch::CloseWay::Button, [&](FrmComplete &window) {
         completionShown = QTest::qWaitFor([&window] { return shownOnScreen(&window); }, Patience);
         completion = onScreen(&window);
-        screenshot(frm, QStringLiteral("won-1280x720.png"));
+        screenshot(QStringLiteral("won-1280x720.png"));
     });
     clickTile(frm, tileOnCell(frm.board, cell));
     QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
@@ -257,47 +294,62 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
 void ScreenChangeOnX11::gameStaysOnItsMonitor()
 {
     QVERIFY2(input_.ok(), "no XTEST on this display");
-    const QString output = outputName();
-    QVERIFY2(!output.isEmpty(), "no RandR output on this display");
-    if (QGuiApplication::primaryScreen()->virtualGeometry().width() < 3840)
-        QSKIP("needs a screen of 3840 x 1080 (TILVANE_SCREEN_SIZE)");
-    // Two monitors side by side; the game starts on the first, the primary.
-    const QString size = QStringLiteral("1920/508x1080/286");
-    QVERIFY(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("left"), size + QStringLiteral("+0+0"), output}));
-    QVERIFY(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("right"), size + QStringLiteral("+1920+0"),
-                    QStringLiteral("none")}));
-    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 2, Patience);
-    const QRect left(0, 0, 1920, 1080);
+    // The window manager started on the two monitors already, as
+    // run-on-desktop.sh splits the screen for this test: it places and
+    // full-screens the game on the layout it read at its start. The other
+    // monitor is smaller, so that anything fitted or centred for the primary
+    // instead of the game's own monitor shows.
+    if (qEnvironmentVariableIsEmpty("TILVANE_MONITORS") && QGuiApplication::screens().size() < 2)
+        QSKIP("needs two monitors side by side; see TILVANE_MONITORS in run-on-desktop.sh");
+    QCOMPARE(monitors(), QStringList({QStringLiteral("*left 0,0 1920x1080"), QStringLiteral("right 1920,0 1280x720")}));
+    const QRect left(0, 0, 1920, 1080), right(1920, 0, 1280, 720);
     TestEnvironment env;
     std::unique_ptr<Platform> recording = installPlatform(std::make_unique<DesktopPlatform>());
     const auto restore = qScopeGuard([&recording] { installPlatform(std::move(recording)); });
     WriteSetting(QString::fromLatin1(FrmMain::VersionText), QStringLiteral("1"));
 
+    // The game starts where new windows start, on the primary, and covers
+    // that monitor alone.
     FrmMain frm;
     frm.setRandomSource(std::make_unique<ScriptedRandomSource>(
         std::deque<double>{0.05, 0.3, 0.55, 0.8, 0.2, 0.65, 0.4, 0.95, 0.15, 0.7, 0.35, 0.9}));
     frm.startUp();
     QTRY_VERIFY_WITH_TIMEOUT(frm.isActiveWindow(), Patience);
     QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, left), QString(), Patience);
-    frm.imgRandom_Click();
+    const QString path = largePicture(env.dir());
+    QVERIFY(!path.isEmpty());
+    OpenImageFile(frm, path);
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, left), QString(), Patience);
+    const QSize boardSize = frm.PicObjectsBorder->size();
 
     // The primary moves to the other monitor: the game stays where it is,
-    // its board centred there.
+    // full screen on its own monitor, its board centred there.
     QVERIFY(xrandr({QStringLiteral("--delmonitor"), QStringLiteral("right")}));
-    QVERIFY(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("*right"), size + QStringLiteral("+1920+0"),
+    QVERIFY(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("*right"), QStringLiteral("1280/339x720/190+1920+0"),
                     QStringLiteral("none")}));
-    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::primaryScreen()->geometry(), QRect(1920, 0, 1920, 1080), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        monitors(), QStringList({QStringLiteral("*right 1920,0 1280x720"), QStringLiteral("left 0,0 1920x1080")}),
+        Patience);
     QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, left), QString(), Patience);
+    // A picture opened now is fitted to the game's monitor and centred
+    // there, not on the primary, which is too small for this board.
+    OpenImageFile(frm, path);
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, left), QString(), Patience);
+    QCOMPARE(frm.PicObjectsBorder->size(), boardSize);
+    frm.imgRandom_Click();
+    QCOMPARE(frm.board.gridSide(), 3);
     QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(frm.PicObjectsBorder), Patience);
     qInfo() << "board on the left monitor:" << onScreen(frm.PicObjectsBorder);
+    screenshot(QStringLiteral("two-monitors.png"));
 
-    // The completion window opens on the game's monitor too.
+    // The game won by clicks; the completion window opens centred on the
+    // game's monitor too.
     QRect completion;
     bool completionShown = false;
     CompletionWatch watch(frm, CompletionWatch::CloseWay::Button, [&](FrmComplete &window) {
         completionShown = QTest::qWaitFor([&window] { return shownOnScreen(&window); }, Patience);
         completion = onScreen(&window);
-        screenshot(frm, QStringLiteral("won-left-monitor.png"));
+        screenshot(QStringLiteral("two-monitors-won.png"));
     });
     for (int cell = 0; cell <= frm.board.lastTile; ++cell) {
         if (tileOnCell(frm.board, cell) == cell)
@@ -312,6 +364,9 @@ void ScreenChangeOnX11::gameStaysOnItsMonitor()
     QVERIFY(completionShown);
     QVERIFY(left.contains(completion));
     QVERIFY((completion.center() - left.center()).manhattanLength() <= 40);
+    // Nothing of the game ever went to the primary.
+    QVERIFY(!frm.geometry().intersects(right));
+    QCOMPARE(offCentre(frm, left), QString());
 }
 
 QTEST_MAIN(ScreenChangeOnX11)
