@@ -361,7 +361,7 @@ QImage ReadPictureFile(const QString &path, QString *why, const std::function<QS
     }
     if (extent > MaxPictureFileBytes)
         return fail(why, QStringLiteral("the file is larger than any picture it may hold"));
-    QByteArray bytes = file.read(extent);
+    QByteArray bytes = ReadLargeBlock(file, extent);
     if (bytes.size() != extent)
         return fail(why, QStringLiteral("the file cannot be read"));
     file.close();
