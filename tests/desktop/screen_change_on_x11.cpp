@@ -181,6 +181,7 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
             large.setPixel(x, y, qRgb(x * 255 / 1199, y * 255 / 899, 90));
     QVERIFY(large.save(path));
     OpenImageFile(frm, path);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.lblImgPath.text(), path, Patience);
     QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1920, 1080)), QString(), Patience);
     frm.imgRandom_Click();
     QCOMPARE(frm.board.gridSide(), 3);
