@@ -238,6 +238,9 @@ void TestReducedPicture::growingWindowRefitsFromMemory()
     FrmMain frm;
     frm.startUp();
     if (!reopened) {
+        // The window settles at the screen's height before the picture is
+        // read for it: the picture lands only once events are handled.
+        setWindowHeight(frm, 540);
         env.platform().dialogAnswers.enqueue(path);
         frm.imgOpen_Click();
         QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
