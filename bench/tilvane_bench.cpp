@@ -103,11 +103,23 @@ void startGame(FrmMain &frm)
     runEventLoopFor(500);
 }
 
+// An opened picture is read beside the window's thread and lands, laid out
+// on the board, when it is ready: waits for that.
+void waitForPictures(FrmMain &frm)
+{
+    QTimer wake;
+    wake.start(100);
+    QElapsedTimer waited;
+    waited.start();
+    while (frm.picturesUnderWay > 0 && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void openPicture(FrmMain &frm, const QString &path)
 {
     benchPlatform->answers.enqueue(path);
     OpenImage(frm);
-    frm.CenterBoard();
+    waitForPictures(frm);
 }
 
 // A refused picture would leave the built-in one in play and every figure
@@ -210,6 +222,7 @@ int measureMemory(const QString &jpeg)
     print("hwm_started_kb", ProcStatusKb("VmHWM"));
     benchPlatform->answers.enqueue(jpeg);
     frm.imgOpen_Click();
+    waitForPictures(frm);
     if (!pictureInUse(frm, jpeg))
         return 1;
     deliverPending();

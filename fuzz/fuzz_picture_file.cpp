@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -31,14 +32,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-    QString why;
-    const QImage image = ReadPictureFile(scratchPath, &why);
-    if (image.isNull()) {
-        // Every refusal says why.
-        if (why.isEmpty())
+    // At full size, and reduced as the board asks for a picture larger than
+    // it shows (the reduced reading of BMP pictures is a path of its own).
+    for (const bool reduced : {false, true}) {
+        QString why;
+        QSize wanted;
+        const auto third = [&wanted](QSize full) {
+            wanted = QSize(std::max(1, full.width() / 3), std::max(1, full.height() / 3));
+            return wanted;
+        };
+        const QImage image = reduced ? ReadPictureFile(scratchPath, &why, third) : ReadPictureFile(scratchPath, &why);
+        if (image.isNull()) {
+            // Every refusal says why.
+            if (why.isEmpty())
+                std::abort();
+        } else if (qint64(image.width()) * image.height() > MaxPicturePixels) {
             std::abort();
-    } else if (qint64(image.width()) * image.height() > MaxPicturePixels) {
-        std::abort();
+        }
     }
     return 0;
 }

@@ -346,15 +346,38 @@ void landClipboard(FrmMain &main, const ClipboardContent &content)
 void OpenImageFile(FrmMain &main, const QString &path)
 {
     // Whatever it brings, it is the player's latest choice of picture.
-    ++*main.pictureRequest;
-    // A file that is not a picture is refused before anything changes: the
-    // game goes on and the path in use stays the one stored at exit.
-    BoardPictureRead read = ReadBoardPictureFor(CurrentBoardFit(main), path);
-    if (read.picture.isNull()) {
-        platform().showMessage(&main, QStringLiteral("Open File"), cannotOpen(path, read.why));
-        return;
-    }
-    showOpenedPicture(main, read, path);
+    const quint64 request = ++*main.pictureRequest;
+    ++main.picturesUnderWay;
+    // A large picture takes a good part of a second to read: the game goes
+    // on meanwhile, and the picture lands once it is read, unless the
+    // window is gone or a later command has taken over.
+    platform().runBeside([window = QPointer<FrmMain>(&main), fit = CurrentBoardFit(main), path, request] {
+        BoardPictureRead read = ReadBoardPictureFor(fit, path);
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || QCoreApplication::closingDown())
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [window, path, request, read = std::move(read)] {
+                if (!window)
+                    return;
+                FrmMain &main = *window;
+                --main.picturesUnderWay;
+                if (*main.pictureRequest != request)
+                    return;
+                // A file that is not a picture is refused without changing
+                // anything: the game goes on and the path in use stays the
+                // one stored at exit.
+                if (read.picture.isNull()) {
+                    platform().showMessage(&main, QStringLiteral("Open File"), cannotOpen(path, read.why));
+                    return;
+                }
+                showOpenedPicture(main, read, path);
+                main.CenterBoard();
+                main.PaintBackground();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QString PastedPicturePath()

@@ -12,11 +12,14 @@ class QImage;
 struct BoardPictureRead;
 
 // The open-picture command without the re-centring and the background: the
-// file dialog, the new picture into the board, the preview reloaded hidden,
-// the game in progress ended.
+// file dialog, then the chosen file opened as OpenImageFile opens it.
 void OpenImage(FrmMain &main);
-// The same for a file chosen another way (dropped on the window): the
-// picture replaces the board's, or a message says why it cannot.
+// Opens a picture file (chosen in the dialog, or dropped on the window). It
+// is read beside the window's thread while the game goes on; when it is
+// ready, the picture replaces the board's, re-centred with the background
+// repainted, the preview reloaded hidden and the game in progress ended,
+// or a message says why it cannot. A picture whose reading the player has
+// overtaken by opening, dropping, pasting or shuffling lands nowhere.
 void OpenImageFile(FrmMain &main, const QString &path);
 
 // Ctrl+V. The clipboard is asked, and what it holds read, beside the

@@ -1,5 +1,6 @@
 #include "main_window/picture_file.h"
 
+#include "main_window/bmp_file.h"
 #include "platform/files.h"
 
 #include <QBuffer>
@@ -377,7 +378,7 @@ QImage ReadPictureFile(const QString &path, QString *why, const std::function<QS
     }
     if (extent > MaxPictureFileBytes)
         return fail(why, QStringLiteral("the file is larger than any picture it may hold"));
-    QByteArray bytes = file.read(extent);
+    QByteArray bytes = ReadLargeBlock(file, extent);
     if (bytes.size() != extent)
         return fail(why, QStringLiteral("the file cannot be read"));
     file.close();
@@ -437,14 +438,28 @@ QImage ReadPictureData(const QByteArray &data, QString *why, const std::function
     if ((format == "bmp" && !bmpRowsFit(data.left(34), data.size()))
         || (format == "jpeg" && jpegEnd(buffer, data.size()) < 0) || (format == "gif" && !gifIsWhole(data)))
         return fail(why, endsEarly());
+    QSize readSize = size;
     if (reducedSize) {
         // The reader scales before it turns the picture as its file asks.
         const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
         const QSize shown = turned ? size.transposed() : size;
         const QSize wanted = reducedSize(shown);
         if (!wanted.isEmpty() && wanted.width() <= shown.width() && wanted.height() <= shown.height()
-            && wanted != shown)
-            reader.setScaledSize(turned ? wanted.transposed() : wanted);
+            && wanted != shown) {
+            readSize = turned ? wanted.transposed() : wanted;
+            reader.setScaledSize(readSize);
+        }
+    }
+    if (format == "bmp") {
+        // The common kind is read here in one pass, straight to the size
+        // wanted; Qt's reader would decode it whole first and then scale.
+        const std::optional<BmpLayout> layout = CommonBmpLayout(data);
+        if (layout && QSize(layout->width, layout->height) == size) {
+            QImage image = ReadCommonBmp(data, *layout, readSize);
+            if (image.isNull())
+                return fail(why, QStringLiteral("the picture is damaged or incomplete"));
+            return image;
+        }
     }
     QImageReader::setAllocationLimit(AllocationLimitMiB);
     QImage image;

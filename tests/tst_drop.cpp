@@ -43,6 +43,8 @@ void TestDrop::droppedPictureOpens()
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
     QVERIFY(dragAndDrop(frm, mime));
+    // It is read beside the window's thread and lands once read.
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QCOMPARE(frm.lblImgPath.text(), path);
     QCOMPARE(frm.Pic1.size(), QSize(300, 200));
     // The game in progress ended, as with the open command.
@@ -62,6 +64,7 @@ void TestDrop::droppedFileThatIsNoPictureIsRefused()
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
     QVERIFY(dragAndDrop(frm, mime));
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QCOMPARE(env.platform().messages.size(), 1);
     QVERIFY(env.platform().messages.constFirst().contains(QLatin1String("notes.jpg")));
     QVERIFY(frm.lblImgPath.text().isEmpty());

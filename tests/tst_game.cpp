@@ -573,6 +573,7 @@ void TestGame::screenChangesKeepTheGame()
     start(frm, QStringLiteral("Easy"), true);
     QTRY_COMPARE(frm.size(), QSize(1920, 1080));
     OpenImageFile(frm, path);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     frm.CenterBoard();
     frm.imgRandom_Click();
     clickAll(frm, QStringLiteral("1 2 5"));

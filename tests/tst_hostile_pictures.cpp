@@ -331,6 +331,7 @@ void TestHostilePictures::bothEntries()
         frm.lblImgPath.setText(QStringLiteral("/earlier/picture.jpg"));
         env.platform().dialogAnswers.enqueue(path);
         frm.imgOpen_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
 
         openedByCommand = frm.lblImgPath.text() == path;
         if (outcome == Opens)

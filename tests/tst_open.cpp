@@ -10,6 +10,9 @@
 #include "support/test_support.h"
 #include "windows/frm_priview.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QtEndian>
 #include <QtTest>
 
@@ -126,6 +129,24 @@ QByteArray halfTransparentIcon(QSize size)
     return Encoded(image, "ICO");
 }
 
+// Opens path by the open command or by dropping it on the window; what is
+// read beside the window's thread may still be on its way.
+void openBy(const QString &how, FrmMain &frm, RecordingPlatform &platform, const QString &path)
+{
+    if (how == QLatin1String("open")) {
+        platform.dialogAnswers.enqueue(path);
+        frm.imgOpen_Click();
+        return;
+    }
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at(400, 300);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frm, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frm, &drop);
+}
+
 } // namespace
 
 class TestOpen : public QObject {
@@ -143,6 +164,10 @@ private slots:
     void largestPhotographOpens();
     void picturesAsAViewerShowsThem_data();
     void picturesAsAViewerShowsThem();
+    void gameGoesOnWhileThePictureIsRead_data();
+    void gameGoesOnWhileThePictureIsRead();
+    void laterCommandWins_data();
+    void laterCommandWins();
 };
 
 void TestOpen::cancelLeavesTheGameButRecentresAndRepaints()
@@ -158,6 +183,7 @@ void TestOpen::cancelLeavesTheGameButRecentresAndRepaints()
     env.platform().screen = QRect(0, 0, 1200, 800);
 
     frm.imgOpen_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
 
     QCOMPARE(env.platform().dialogCalls.size(), 1);
     const RecordingPlatform::DialogCall call = env.platform().dialogCalls.first();
@@ -187,6 +213,7 @@ void TestOpen::openingEndsTheGame()
     env.platform().dialogAnswers.enqueue(path);
 
     frm.imgOpen_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
 
     QVERIFY(!frm.Timer1.isActive());
     QCOMPARE(frm.lblTimer.text(), QStringLiteral("0"));
@@ -222,6 +249,7 @@ void TestOpen::openingClosesTheShownPreview()
 
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
 
     QVERIFY(env.platform().messages.isEmpty());
     QVERIFY(shown.isNull());
@@ -266,6 +294,7 @@ void TestOpen::pictureSizeAndPlace()
     frm.startUp();
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     // A taller picture is kept at the size it shows.
     QCOMPARE(frm.Pic1Origin.fullSize, picture);
     QCOMPARE(frm.board.picMainSurface().size(), board);
@@ -300,6 +329,7 @@ void TestOpen::picturesThatOpen()
     frm.startUp();
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QVERIFY(env.platform().messages.isEmpty());
     QCOMPARE(frm.lblImgPath.text(), path);
     const QImage expected = QImage::fromData(bytes);
@@ -368,6 +398,7 @@ void TestOpen::refusedFilesChangeNothing()
 
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
 
     QCOMPARE(env.platform().messages.size(), 1);
     const QString message = env.platform().messages.first();
@@ -397,6 +428,7 @@ void TestOpen::largestPhotographOpens()
     frm.startUp();
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QVERIFY(env.platform().messages.isEmpty());
     QCOMPARE(frm.Pic1Origin.fullSize, QSize(10000, 10000));
     QCOMPARE(frm.Pic1.size(), QSize(1080, 1080));
@@ -445,6 +477,7 @@ void TestOpen::picturesAsAViewerShowsThem()
     frm.startUp();
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QVERIFY2(env.platform().messages.isEmpty(), qPrintable(env.platform().messages.value(0)));
     QCOMPARE(frm.lblImgPath.text(), path);
     const QImage &shown = frm.board.picMainSurface();
@@ -453,6 +486,103 @@ void TestOpen::picturesAsAViewerShowsThem()
     QCOMPARE(QColor(shown.pixel(second)), QColor(secondColour));
     // The tiles show it so too.
     QCOMPARE(QColor(frm.board.tiles[0].surface().pixel(2, 2)), QColor(shown.pixel(2, 2)));
+}
+
+void TestOpen::gameGoesOnWhileThePictureIsRead_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("open command") << "open";
+    QTest::newRow("drop") << "drop";
+}
+
+// The file is read beside the window's thread: until it has been read the
+// game is as it was and goes on; then the picture lands as at once before.
+void TestOpen::gameGoesOnWhileThePictureIsRead()
+{
+    QFETCH(QString, how);
+    TestEnvironment env;
+    const QString path = env.file(QStringLiteral("garden.bmp"), EncodedPicture("BMP"));
+    FrmMain frm;
+    StartPlaying(frm);
+    env.platform().holdWorkBeside = true;
+    openBy(how, frm, env.platform(), path);
+
+    QCOMPARE(env.platform().heldWork.size(), 1);
+    QCOMPARE(frm.picturesUnderWay, 1);
+    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QVERIFY(frm.Timer1.isActive());
+    QCOMPARE(frm.Pic1.size(), QSize(800, 600));
+    frm.Timer1_Timer();
+    QCOMPARE(frm.lblTimer.text(), QStringLiteral("38"));
+
+    env.platform().heldWork.dequeue()();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
+    QVERIFY(env.platform().messages.isEmpty());
+    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.Pic1.size(), QSize(400, 300));
+    QCOMPARE(BoardText(frm.board), Ordered);
+    QVERIFY(!frm.Timer1.isActive());
+    QCOMPARE(frm.containerTwips(), QRectF(11400, 5850, 6000, 4500));
+    QVERIFY(frm.close());
+    QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=") + path));
+}
+
+void TestOpen::laterCommandWins_data()
+{
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<bool>("firstIsAPicture");
+    QTest::newRow("another open") << "open" << true;
+    QTest::newRow("a drop") << "drop" << true;
+    QTest::newRow("a paste") << "paste" << true;
+    QTest::newRow("a shuffle") << "shuffle" << true;
+    QTest::newRow("a refused file, then a shuffle") << "shuffle" << false;
+}
+
+// A picture still being read gives way to what the player did after it,
+// even when it is read last: it lands nowhere and says nothing.
+void TestOpen::laterCommandWins()
+{
+    QFETCH(QString, later);
+    QFETCH(bool, firstIsAPicture);
+    TestEnvironment env;
+    const QString first = env.file(QStringLiteral("first.bmp"),
+                                   firstIsAPicture ? EncodedPicture("BMP", QSize(320, 240)) : QByteArray("no picture"));
+    const QString second = env.file(QStringLiteral("second.bmp"), EncodedPicture("BMP", QSize(300, 200)));
+    FrmMain frm;
+    StartPlaying(frm);
+    env.platform().holdWorkBeside = true;
+    openBy(QStringLiteral("open"), frm, env.platform(), first);
+    QCOMPARE(env.platform().heldWork.size(), 1);
+
+    if (later == QLatin1String("shuffle")) {
+        frm.imgRandom_Click();
+    } else if (later == QLatin1String("paste")) {
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(second)});
+        QGuiApplication::clipboard()->setMimeData(mime);
+        frm.PastePicture();
+        QTRY_COMPARE_WITH_TIMEOUT(frm.lblImgPath.text(), second, 30000);
+    } else {
+        openBy(later, frm, env.platform(), second);
+        QCOMPARE(env.platform().heldWork.size(), 2);
+        // The later one is read first.
+        env.platform().heldWork.takeLast()();
+        QTRY_COMPARE_WITH_TIMEOUT(frm.lblImgPath.text(), second, 30000);
+    }
+    const QString board = BoardText(frm.board);
+    env.platform().heldWork.dequeue()();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
+
+    QVERIFY(env.platform().messages.isEmpty());
+    QCOMPARE(BoardText(frm.board), board);
+    if (later == QLatin1String("shuffle")) {
+        QVERIFY(frm.lblImgPath.text().isEmpty());
+        QCOMPARE(frm.Pic1.size(), QSize(800, 600));
+        QVERIFY(frm.Timer1.isActive());
+    } else {
+        QCOMPARE(frm.lblImgPath.text(), second);
+        QCOMPARE(frm.Pic1.size(), QSize(300, 200));
+    }
 }
 
 QTEST_MAIN(TestOpen)

@@ -260,7 +260,7 @@ void TestPaste::silentOwnerBlocksNothing()
 
     env.platform().dialogAnswers.enqueue(picture);
     frm.imgOpen_Click();
-    QCOMPARE(frm.lblImgPath.text(), picture);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.lblImgPath.text(), picture, 30000);
     frm.imgRandom_Click();
     QVERIFY(frm.Timer1.isActive());
     QVERIFY(frm.close());
@@ -295,6 +295,7 @@ void TestPaste::laterCommandWins()
     if (later == QLatin1String("open")) {
         env.platform().dialogAnswers.enqueue(picture);
         frm.imgOpen_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 1, 30000);
     } else if (later == QLatin1String("shuffle")) {
         frm.imgRandom_Click();
     } else {

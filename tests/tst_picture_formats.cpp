@@ -49,6 +49,7 @@ void openBy(const QString &how, FrmMain &frm, RecordingPlatform &platform, const
     if (how == QLatin1String("open")) {
         platform.dialogAnswers.enqueue(path);
         frm.imgOpen_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     } else if (how == QLatin1String("drop")) {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(path)});
@@ -58,6 +59,7 @@ void openBy(const QString &how, FrmMain &frm, RecordingPlatform &platform, const
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&frm, &drop);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     } else {
         auto *mime = new QMimeData;
         mime->setUrls({QUrl::fromLocalFile(path)});

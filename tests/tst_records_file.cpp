@@ -166,6 +166,7 @@ void TestRecordsFile::onlyAWonShuffledGameCounts()
 
         frm.imgRandom_Click();
         OpenImageFile(frm, picture);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
         QCOMPARE(completionLine(frm), QString());
 
         frm.imgRandom_Click();
@@ -196,13 +197,17 @@ void TestRecordsFile::picturesAreKnownByTheirContent()
     frm.startUp();
 
     OpenImageFile(frm, photo);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QCOMPARE(winGame(frm, 45), FirstRecord);
     OpenImageFile(frm, copy);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QCOMPARE(winGame(frm, 50), bestLine(45, 1));
     QVERIFY(writeFile(photo, blue));
     OpenImageFile(frm, photo);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QCOMPARE(winGame(frm, 60), FirstRecord);
     OpenImageFile(frm, copy);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QCOMPARE(winGame(frm, 40), NewRecord);
 
     QList<QByteArray> expected{RecordPicture::ContentKey(red) + " Easy 40 1",

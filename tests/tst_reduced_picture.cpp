@@ -122,6 +122,7 @@ void TestReducedPicture::boardIsTheFullPicturesBoard()
     frm.startUp();
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QVERIFY(env.platform().messages.isEmpty());
     QCOMPARE(frm.lblImgPath.text(), path);
 
@@ -147,6 +148,7 @@ void TestReducedPicture::laterWindowHeightsGetTheirOwnFit()
     frm.startUp();
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QCOMPARE(frm.board.picMainSurface().size(), QSize(270, 1080));
 
     struct Step {
@@ -195,6 +197,7 @@ void TestReducedPicture::fileGoneOrReplacedKeepsThePicture()
     frm.startUp();
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     const QImage shown = frm.board.picMainSurface();
     QVERIFY(QFile::remove(path));
     if (replaced)
@@ -235,8 +238,12 @@ void TestReducedPicture::growingWindowRefitsFromMemory()
     FrmMain frm;
     frm.startUp();
     if (!reopened) {
+        // The window settles at the screen's height before the picture is
+        // read for it: the picture lands only once events are handled.
+        setWindowHeight(frm, 540);
         env.platform().dialogAnswers.enqueue(path);
         frm.imgOpen_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     }
     QCOMPARE(frm.lblImgPath.text(), path);
     QCOMPARE(frm.board.picMainSurface().size(), QSize(135, 540));
@@ -277,6 +284,7 @@ void TestReducedPicture::panoramaIsSolvedByClicks()
     frm.startUp();
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QCOMPARE(frm.board.picMainSurface().size(), QSize(1920, 288));
     frm.imgRandom_Click();
     QVERIFY(BoardText(frm.board).contains(QLatin1Char(' ')));

@@ -218,6 +218,7 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     const QString path = largePicture(env.dir());
     QVERIFY(!path.isEmpty());
     OpenImageFile(frm, path);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.lblImgPath.text(), path, Patience);
     QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1920, 1080)), QString(), Patience);
     frm.imgRandom_Click();
     QCOMPARE(frm.board.gridSide(), 3);
