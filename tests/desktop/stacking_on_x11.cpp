@@ -135,6 +135,9 @@ void StackingOnX11::previewStaysAboveTheGame()
     frm->ImgThumbToolBar_Click();
     QPointer<FrmPriview> preview = frm->Priview();
     QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
+    // The player clicks once the preview has come up with the focus, and
+    // the window manager has seen it go.
+    QTRY_VERIFY_WITH_TIMEOUT(preview->isActiveWindow(), Patience);
     QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(preview), Patience);
 
     // A click on a tile, then on the background: each makes the full-screen
