@@ -278,10 +278,12 @@ void FrmMain::startUp()
     // own, the game stays above the desktop's panels: xfwm4 moves a
     // full-screen window back below them as soon as the focus leaves it,
     // even for a window of its own. Once another program has the focus the
-    // game goes back to where the window manager stacks it.
+    // game goes back to where the window manager stacks it. Coming back to
+    // this window from one of its own, the request is made again: xfwm4 may
+    // have taken the game out of its place meanwhile.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
         const bool above = focus != nullptr && !unloading_;
-        if (above != abovePanels_) {
+        if (above != abovePanels_ || (above && focus == windowHandle())) {
             abovePanels_ = above;
             platform().keepAbovePanels(this, above);
         }

@@ -156,8 +156,14 @@ void QtPlatform::keepAbovePanels(QWidget *window, bool above)
 {
     // The always-on-top state is the one layer above the panels that every
     // window manager offers; Qt's own flag would recreate the window.
-    if (window && window->isVisible())
-        x11::requestAbove(window->windowHandle(), above);
+    if (!window || !window->isVisible())
+        return;
+    QWindow *handle = window->windowHandle();
+    // Xfwm4 may hold the state for a full-screen window without listing it,
+    // and then ignores a plain request to add it: take it away first.
+    if (above && !x11::hasState(handle, "_NET_WM_STATE_ABOVE"))
+        x11::requestAbove(handle, false);
+    x11::requestAbove(handle, above);
 }
 
 void QtPlatform::setCaptionButtons(QWidget *window, CaptionButtons buttons)

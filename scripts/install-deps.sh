@@ -7,7 +7,7 @@ set -eu
 want="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev"
 case "${1:-run}" in
   run)   want="$want xdg-utils qt6-wayland qt6-image-formats-plugins" ;;
-  test)  want="$want qt6-image-formats-plugins desktop-file-utils appstream xvfb x11-utils x11-xserver-utils x11-xkb-utils libxtst-dev dbus-daemon openbox xfwm4 tint2 mutter kwin-x11 weston xwayland" ;;
+  test)  want="$want qt6-image-formats-plugins desktop-file-utils appstream xvfb x11-utils x11-xserver-utils x11-xkb-utils libxtst-dev libxcomposite-dev dbus-daemon openbox xfwm4 tint2 mutter kwin-x11 kwin-wayland weston xwayland" ;;
   bench) want="$want libjpeg-turbo-progs xvfb dbus-daemon openbox" ;;
   sanitize) want="$want" ;;
   fuzz)  want="$want clang libclang-rt-14-dev" ;;

@@ -23,6 +23,10 @@
 #   kwin, kwin-tint2       kwin as an X11 window manager, alone or with tint2
 #   weston-xwayland the XWayland of a headless weston (no Xvfb): weston's own
 #                   window manager, which is slow to hand the focus back
+#   mutter-xwayland the XWayland of mutter run as a headless Wayland
+#                   compositor on a virtual 1920 x 1080 monitor
+#   kwin-xwayland   the XWayland of kwin_wayland on its virtual output,
+#                   drawing in software (QPainter)
 #
 # Everything waits for what it needs (the display, the window manager's
 # check window, the panel's strut) with generous limits, never a fixed sleep:
@@ -74,6 +78,80 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$wo
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+
+# Hands the command the X server of a Wayland compositor: no panel, and
+# the compositor's own X11 window manager.
+run_on_xwayland() {
+    export DISPLAY QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE || true
+    wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+    wait_for 60 wm_running || { cat "$1" >&2; echo "run-on-desktop.sh: no window manager on $DISPLAY" >&2; exit 1; }
+    shift
+    status=0
+    "$@" || status=$?
+    exit "$status"
+}
+
+case "$desktop" in
+    mutter-xwayland | kwin-xwayland)
+        wayland_socket() { [ -S "$XDG_RUNTIME_DIR/tilvane-$$" ]; }
+        # Both make their X socket in /tmp/.X11-unix; mutter refuses one
+        # that is not world-writable, as it is for a moment while another
+        # X server on this machine is creating it.
+        x11_unix_ready() { [ "$(stat -c %a /tmp/.X11-unix)" = 1777 ]; }
+        [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix 2>/dev/null || true
+        wait_for 60 x11_unix_ready || { echo "run-on-desktop.sh: /tmp/.X11-unix is not world-writable" >&2; exit 1; }
+        ;;
+esac
+if [ "$desktop" = mutter-xwayland ]; then
+    command -v mutter >/dev/null 2>&1 || { echo "run-on-desktop.sh: mutter is not installed" >&2; exit 2; }
+    # Xwayland starts with mutter, not on demand, and with an authority
+    # file of mutter's own in XDG_RUNTIME_DIR.
+    mutter --wayland --headless --virtual-monitor 1920x1080 --wayland-display="tilvane-$$" \
+        >"$work/mutter.log" 2>&1 &
+    pids="$pids $!"
+    x11_display_named() { grep -aq "Using public X11 display" "$work/mutter.log"; }
+    wait_for 60 wayland_socket || { cat "$work/mutter.log" >&2; echo "run-on-desktop.sh: mutter did not start" >&2; exit 1; }
+    wait_for 60 x11_display_named || { cat "$work/mutter.log" >&2; echo "run-on-desktop.sh: mutter started no Xwayland" >&2; exit 1; }
+    DISPLAY=$(grep -ao "Using public X11 display :[0-9]*" "$work/mutter.log" | head -n 1 | cut -d' ' -f5)
+    XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
+    export XAUTHORITY
+    run_on_xwayland "$work/mutter.log" "$@"
+fi
+if [ "$desktop" = kwin-xwayland ]; then
+    command -v kwin_wayland >/dev/null 2>&1 || { echo "run-on-desktop.sh: kwin_wayland is not installed" >&2; exit 2; }
+    # kwin_wayland carries the file capability cap_sys_resource, and a
+    # container whose bounding set lacks it may not exec the file at all
+    # (EPERM). Through the dynamic loader it runs, without the capability;
+    # its Qt platform plugin then has to be told that this is kwin.
+    kwin=$(command -v kwin_wayland)
+    for loader in /lib64/ld-linux-x86-64.so.2 /lib/ld-linux-aarch64.so.1; do
+        if [ -x "$loader" ]; then
+            kwin="$loader $kwin"
+            export KWIN_FORCE_OWN_QPA=1
+            break
+        fi
+    done
+    # No GL here: kwin draws with QPainter. It starts the program given
+    # once Xwayland is up, with DISPLAY and XAUTHORITY set: the program
+    # writes them down for us.
+    cat >"$work/tell-x11.sh" <<EOF
+#!/bin/sh
+printf '%s\\n%s\\n' "\$DISPLAY" "\$XAUTHORITY" >"$work/x11.tmp"
+mv "$work/x11.tmp" "$work/x11"
+EOF
+    # shellcheck disable=SC2086
+    KWIN_COMPOSE=Q $kwin --virtual --xwayland --width 1920 --height 1080 --socket "tilvane-$$" \
+        --no-lockscreen --no-global-shortcuts --no-kactivities "sh $work/tell-x11.sh" >"$work/kwin.log" 2>&1 &
+    pids="$pids $!"
+    x11_written() { [ -s "$work/x11" ]; }
+    wait_for 60 wayland_socket || { cat "$work/kwin.log" >&2; echo "run-on-desktop.sh: kwin_wayland did not start" >&2; exit 1; }
+    wait_for 60 x11_written || { cat "$work/kwin.log" >&2; echo "run-on-desktop.sh: kwin_wayland started no Xwayland" >&2; exit 1; }
+    DISPLAY=$(sed -n 1p "$work/x11")
+    XAUTHORITY=$(sed -n 2p "$work/x11")
+    if [ -n "$XAUTHORITY" ]; then export XAUTHORITY; else unset XAUTHORITY; fi
+    run_on_xwayland "$work/kwin.log" "$@"
+fi
 
 if [ "$desktop" = weston-xwayland ]; then
     command -v weston >/dev/null 2>&1 || { echo "run-on-desktop.sh: weston is not installed" >&2; exit 2; }

@@ -12,10 +12,12 @@
 #include "windows/frm_complete.h"
 #include "windows/frm_priview.h"
 #include "windows/frm_settings.h"
+#include "x_screen.h"
 #include "xtest_keyboard.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 #include <QtTest>
@@ -44,16 +46,43 @@ QPoint centreOf(const QWidget *widget)
     return widget->mapToGlobal(widget->rect().center());
 }
 
+// What the screen shows in place. The XWayland of a compositor leaves its
+// root window blank, the compositor drawing each window itself in the
+// order the X server stacks them: there the picture is put together from
+// the windows on the root, from the bottom up.
+QImage screenImage(QScreen *screen, const QRect &place)
+{
+    if (!screen->name().startsWith(QLatin1String("XWAYLAND")))
+        return screen->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    QImage image(place.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    for (const TopWindow &window : StackedTopWindows()) {
+        const QRect rect(window.x, window.y, window.width, window.height);
+        if (rect.intersects(place))
+            painter.drawImage(rect.topLeft() - place.topLeft(), TopWindowContents(window));
+    }
+    return image;
+}
+
 // Whether the screen shows, where the widget stands, what the widget draws:
 // no other window covers it.
 bool shownOnScreen(QWidget *widget)
 {
-    const QRect place = onScreen(widget);
-    const QImage screen = widget->screen()
-                              ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
-                              .toImage()
-                              .convertToFormat(QImage::Format_RGB32);
-    return screen == widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return screenImage(widget->screen(), onScreen(widget))
+           == widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The clock sits in the bottom-right corner, where a panel along the
+// bottom edge would cover it: whether the screen shows the game's own
+// drawing there.
+bool clockShown(FrmMain &frm)
+{
+    const QRect local(frm.lblTime->pos(), frm.lblTime->size());
+    return screenImage(frm.screen(), onScreen(frm.lblTime))
+           == frm.grab(local).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -106,10 +135,14 @@ void StackingOnX11::previewStaysAboveTheGame()
     frm->ImgThumbToolBar_Click();
     QPointer<FrmPriview> preview = frm->Priview();
     QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
+    // The player clicks once the preview has come up with the focus, and
+    // the window manager has seen it go.
+    QTRY_VERIFY_WITH_TIMEOUT(preview->isActiveWindow(), Patience);
     QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(preview), Patience);
 
     // A click on a tile, then on the background: each makes the full-screen
-    // game the active window, and the window manager raises it.
+    // game the active window, and the window manager raises it, above the
+    // panels too.
     const TileWidget *tile = frm->PicObjects[0];
     const QList<std::pair<const char *, QPoint>> clicks = {{"a tile", centreOf(tile)}, {"the background", {200, 700}}};
     for (const auto &[what, where] : clicks) {
@@ -117,8 +150,12 @@ void StackingOnX11::previewStaysAboveTheGame()
         input_.click(where.x(), where.y());
         QTRY_VERIFY2_WITH_TIMEOUT(frm->isActiveWindow(), what, Patience);
         QTRY_VERIFY2_WITH_TIMEOUT(shownOnScreen(preview), what, Patience);
+        QTRY_VERIFY2_WITH_TIMEOUT(clockShown(*frm), what, Patience);
         QCOMPARE(frm->lblThumbMode.text(), QStringLiteral("1"));
     }
+    // The whole screen, to look at, when asked for.
+    if (const QString shot = qEnvironmentVariable("TILVANE_STACKING_SHOT"); !shot.isEmpty())
+        QVERIFY(screenImage(frm->screen(), frm->screen()->geometry()).save(shot));
 
     // The toolbar's preview command now closes a window the player sees.
     frm->ImgThumbToolBar_Click();
@@ -154,20 +191,9 @@ void StackingOnX11::gameStaysAbovePanelsWhileItsWindowIsOpen()
     QVERIFY(QTest::qWaitForWindowExposed(shown, Patience));
     QTRY_VERIFY_WITH_TIMEOUT(shown->isActiveWindow(), Patience);
 
-    // The clock sits in the bottom-right corner, where a panel along the
-    // bottom edge would cover it: the screen shows the game's own drawing.
-    const QRect clock = onScreen(frm->lblTime);
-    const QRect local(frm->lblTime->pos(), frm->lblTime->size());
-    const auto clockShown = [&] {
-        return frm->screen()
-                   ->grabWindow(0, clock.x(), clock.y(), clock.width(), clock.height())
-                   .toImage()
-                   .convertToFormat(QImage::Format_RGB32)
-               == frm->grab(local).toImage().convertToFormat(QImage::Format_RGB32);
-    };
     // A window manager that moves the game below its panels does so when
     // the other window takes the focus, which has happened by now.
-    QTRY_VERIFY_WITH_TIMEOUT(clockShown(), Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(clockShown(*frm), Patience);
     if (dialog)
         dialog->close();
     else
