@@ -70,17 +70,19 @@ private:
     }
 };
 
+// The platform also serves programs without widgets (a QCoreApplication):
+// the application is reached as what it surely is.
 QtPlatform::QtPlatform()
 {
-    if (qApp)
-        qApp->installEventFilter(&keys_);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(&keys_);
     UseNativeKeyboardState(keys_);
 }
 
 QtPlatform::~QtPlatform()
 {
-    if (qApp)
-        qApp->removeEventFilter(&keys_);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(&keys_);
 }
 
 void QtPlatform::watchKeyActivity(QObject *context, std::function<void()> wake)
@@ -284,7 +286,7 @@ void QtPlatform::fetchClipboard(QObject *context, std::function<void(ClipboardCo
     // Its own pool, whose end waits for its threads: the fetches see the
     // application closing and give up within milliseconds.
     static QThreadPool *fetches = [] {
-        auto *pool = new QThreadPool(qApp);
+        auto *pool = new QThreadPool(QCoreApplication::instance());
         pool->setMaxThreadCount(4);
         return pool;
     }();
