@@ -236,7 +236,9 @@ void StackingOnX11::keysActAsSoonAsADialogHasClosed()
         }
     });
     closer.start();
-    input_.play({{67 /* F1 */, true, 20}, {67, false, 20}});
+    // Held as long as a player holds a key: the hot keys are polled, and a
+    // tap shorter than a poll that a loaded machine delays may go unseen.
+    input_.play({{67 /* F1 */, true, 120}, {67, false, 20}});
     QTRY_COMPARE_WITH_TIMEOUT(opened, 1, Patience);
 }
 
