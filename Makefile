@@ -62,7 +62,9 @@ bench:
 # C library's dynamic TLS and crashes at exit ("Tracer caught signal 11").
 # What GLib keeps there for Qt is then suppressed (tests/lsan.supp). The
 # desktop tests, which need a window manager and a real X server, run in
-# `make test` only.
+# `make test` only. Strings are checked strictly, but not what strndup
+# reads: the X keyboard library copies names that end at a length, not at
+# a zero, and the strict check would read past them.
 ASAN_BUILD ?= build-asan
 .PHONY: test-sanitize
 test-sanitize:
@@ -71,7 +73,7 @@ test-sanitize:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  LSAN_OPTIONS=use_tls=0:suppressions=$(CURDIR)/tests/lsan.supp \
-	  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:intercept_strndup=0:detect_stack_use_after_return=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -LE desktop
 

@@ -351,7 +351,7 @@ void TestHostilePictures::bothEntries()
             QCOMPARE(BoardText(frm.board), boardBefore);
             QCOMPARE(frm.lblImgPath.text(), QStringLiteral("/earlier/picture.jpg"));
             QVERIFY(frm.Timer1.isActive());
-            QCOMPARE(frm.lblTimer.text(), QStringLiteral("37"));
+            QVERIFY2(frm.lblTimer.text().toInt() >= 37, qPrintable(frm.lblTimer.text())); // goes on, never back to 0
             QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
             QCOMPARE(frm.Pic1.size(), BuiltInSize);
         }

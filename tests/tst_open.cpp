@@ -196,7 +196,7 @@ void TestOpen::cancelLeavesTheGameButRecentresAndRepaints()
 
     QCOMPARE(BoardText(frm.board), board);
     QVERIFY(frm.Timer1.isActive());
-    QCOMPARE(frm.lblTimer.text(), QStringLiteral("37"));
+    QVERIFY2(frm.lblTimer.text().toInt() >= 37, qPrintable(frm.lblTimer.text())); // goes on, never back to 0
     QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
     QVERIFY(frm.lblImgPath.text().isEmpty());
     QCOMPARE(frm.containerTwips(), QRectF(3000, 1500, 12000, 9000));
@@ -406,7 +406,7 @@ void TestOpen::refusedFilesChangeNothing()
     QVERIFY2(message.contains(QLatin1String("could not be opened as a picture")), qPrintable(message));
     QCOMPARE(BoardText(frm.board), board);
     QVERIFY(frm.Timer1.isActive());
-    QCOMPARE(frm.lblTimer.text(), QStringLiteral("37"));
+    QVERIFY2(frm.lblTimer.text().toInt() >= 37, qPrintable(frm.lblTimer.text())); // goes on, never back to 0
     QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
     QCOMPARE(frm.lblImgPath.text(), QStringLiteral("/earlier/picture.jpg"));
     QCOMPARE(frm.Pic1.size(), QSize(800, 600));

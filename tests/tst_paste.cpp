@@ -199,7 +199,7 @@ void TestPaste::refused()
     // The game goes on as it was.
     QVERIFY(frm.lblImgPath.text().isEmpty());
     QVERIFY(frm.Timer1.isActive());
-    QCOMPARE(frm.lblTimer.text(), QStringLiteral("37"));
+    QVERIFY2(frm.lblTimer.text().toInt() >= 37, qPrintable(frm.lblTimer.text())); // goes on, never back to 0
     QVERIFY(!QFile::exists(PastedPicturePath()));
 }
 

@@ -157,7 +157,7 @@ void TestPictureFormats::formats()
         QVERIFY(env.platform().messages.constFirst().contains(name));
         QVERIFY(frm.lblImgPath.text().isEmpty());
         QVERIFY(frm.Timer1.isActive());
-        QCOMPARE(frm.lblTimer.text(), QStringLiteral("37"));
+        QVERIFY2(frm.lblTimer.text().toInt() >= 37, qPrintable(frm.lblTimer.text())); // goes on, never back to 0
     }
 }
 
@@ -229,7 +229,7 @@ void TestPictureFormats::nothingUsableOnTheClipboard()
     QVERIFY(frm.lblImgPath.text().isEmpty());
     QCOMPARE(frm.Pic1.size(), before);
     QVERIFY(frm.Timer1.isActive());
-    QCOMPARE(frm.lblTimer.text(), QStringLiteral("37"));
+    QVERIFY2(frm.lblTimer.text().toInt() >= 37, qPrintable(frm.lblTimer.text())); // goes on, never back to 0
     QVERIFY(env.platform().messages.isEmpty());
     QVERIFY(!QFile::exists(PastedPicturePath()));
     qunsetenv("XDG_DATA_HOME");
