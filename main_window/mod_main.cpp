@@ -210,15 +210,22 @@ void refusePaste(FrmMain &main, const QString &text)
     platform().showMessage(&main, QStringLiteral("Paste"), text);
 }
 
-// Runs work on a thread of the pool, then land with its result on the
-// window's thread, unless the window is gone or a command has taken over
-// since (see FrmMain::pictureRequest).
+void onPoolThread(std::function<void()> job)
+{
+    QThreadPool::globalInstance()->start(std::move(job));
+}
+
+// Runs work beside the window's thread (on a thread of the pool unless run
+// says otherwise), then land with its result on the window's thread,
+// unless the window is gone or a command has taken over since (see
+// FrmMain::pictureRequest).
 template <typename Result>
-void readBeside(FrmMain &main, std::function<Result()> work, std::function<void(FrmMain &, Result)> land)
+void readBeside(FrmMain &main, std::function<Result()> work, std::function<void(FrmMain &, Result)> land,
+                void (*run)(std::function<void()>) = onPoolThread)
 {
     const quint64 request = *main.pictureRequest;
     ++main.picturesUnderWay;
-    QThreadPool::globalInstance()->start([window = QPointer<FrmMain>(&main), request, work, land] {
+    run([window = QPointer<FrmMain>(&main), request, work, land] {
         Result result = work();
         QCoreApplication *app = QCoreApplication::instance();
         if (!app || QCoreApplication::closingDown())
@@ -346,38 +353,24 @@ void landClipboard(FrmMain &main, const ClipboardContent &content)
 void OpenImageFile(FrmMain &main, const QString &path)
 {
     // Whatever it brings, it is the player's latest choice of picture.
-    const quint64 request = ++*main.pictureRequest;
-    ++main.picturesUnderWay;
+    ++*main.pictureRequest;
     // A large picture takes a good part of a second to read: the game goes
-    // on meanwhile, and the picture lands once it is read, unless the
-    // window is gone or a later command has taken over.
-    platform().runBeside([window = QPointer<FrmMain>(&main), fit = CurrentBoardFit(main), path, request] {
-        BoardPictureRead read = ReadBoardPictureFor(fit, path);
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app || QCoreApplication::closingDown())
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [window, path, request, read = std::move(read)] {
-                if (!window)
-                    return;
-                FrmMain &main = *window;
-                --main.picturesUnderWay;
-                if (*main.pictureRequest != request)
-                    return;
-                // A file that is not a picture is refused without changing
-                // anything: the game goes on and the path in use stays the
-                // one stored at exit.
-                if (read.picture.isNull()) {
-                    platform().showMessage(&main, QStringLiteral("Open File"), cannotOpen(path, read.why));
-                    return;
-                }
-                showOpenedPicture(main, read, path);
-                main.CenterBoard();
-                main.PaintBackground();
-            },
-            Qt::QueuedConnection);
-    });
+    // on meanwhile, and the picture lands once it is read.
+    readBeside<BoardPictureRead>(
+        main, [fit = CurrentBoardFit(main), path] { return ReadBoardPictureFor(fit, path); },
+        [path](FrmMain &main, const BoardPictureRead &read) {
+            // A file that is not a picture is refused without changing
+            // anything: the game goes on and the path in use stays the one
+            // stored at exit.
+            if (read.picture.isNull()) {
+                platform().showMessage(&main, QStringLiteral("Open File"), cannotOpen(path, read.why));
+                return;
+            }
+            showOpenedPicture(main, read, path);
+            main.CenterBoard();
+            main.PaintBackground();
+        },
+        [](std::function<void()> job) { platform().runBeside(std::move(job)); });
 }
 
 QString PastedPicturePath()
