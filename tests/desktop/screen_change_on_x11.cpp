@@ -218,7 +218,8 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     const QString path = largePicture(env.dir());
     QVERIFY(!path.isEmpty());
     OpenImageFile(frm, path);
-    QTRY_COMPARE_WITH_TIMEOUT(frm.lblImgPath.text(), path, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, Patience);
+    QCOMPARE(frm.lblImgPath.text(), path);
     QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1920, 1080)), QString(), Patience);
     frm.imgRandom_Click();
     QCOMPARE(frm.board.gridSide(), 3);
@@ -319,7 +320,11 @@ void ScreenChangeOnX11::gameStaysOnItsMonitor()
     QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, left), QString(), Patience);
     const QString path = largePicture(env.dir());
     QVERIFY(!path.isEmpty());
+    // The picture is read beside the window's thread: its board is
+    // measured once it has landed.
     OpenImageFile(frm, path);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, Patience);
+    QCOMPARE(frm.lblImgPath.text(), path);
     QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, left), QString(), Patience);
     const QSize boardSize = frm.PicObjectsBorder->size();
 
@@ -335,6 +340,7 @@ void ScreenChangeOnX11::gameStaysOnItsMonitor()
     // A picture opened now is fitted to the game's monitor and centred
     // there, not on the primary, which is too small for this board.
     OpenImageFile(frm, path);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, Patience);
     QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, left), QString(), Patience);
     QCOMPARE(frm.PicObjectsBorder->size(), boardSize);
     frm.imgRandom_Click();
