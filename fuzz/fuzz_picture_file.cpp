@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
     // At full size, and reduced as the board asks for a picture larger than
-    // it shows (the reduced reading of BMP pictures is a path of its own).
+    // it shows (the reduced readings of BMP and JPEG pictures are paths of
+    // their own).
     for (const bool reduced : {false, true}) {
         QString why;
         QSize wanted;

@@ -1,5 +1,6 @@
 #include "main_window/bmp_file.h"
 
+#include "main_window/area_reducer.h"
 #include "main_window/picture_file.h"
 
 #include <QtEndian>
@@ -75,149 +76,6 @@ QImage readWhole(QByteArrayView file, const BmpLayout &layout)
     return image;
 }
 
-// Area averaging in whole numbers. Along a row of w pixels made into n,
-// lengths are counted in units of 1/n of a stored pixel: stored pixel x
-// covers [x n, (x + 1) n) and new pixel i covers [i w, (i + 1) w), so each
-// stored pixel's share of a new one is the overlap of the two, and a new
-// pixel's shares add up to w. Rows are weighed the same way, so a new
-// pixel's sum is divided by w h at the end. With w h at most the pixel
-// bound, the sums fit in 64 bits.
-template <int BytesPerPixel, bool Alpha>
-struct Reducer {
-    static constexpr int Channels = Alpha ? 4 : 3;
-
-    static void add(qint64 *sum, const uchar *pixel, qint64 share)
-    {
-        if constexpr (Alpha) {
-            // Colours are averaged as they show: weighed by their opacity.
-            const QRgb p = qPremultiply(qRgba(pixel[2], pixel[1], pixel[0], pixel[3]));
-            sum[0] += qBlue(p) * share;
-            sum[1] += qGreen(p) * share;
-            sum[2] += qRed(p) * share;
-            sum[3] += qAlpha(p) * share;
-        } else {
-            sum[0] += pixel[0] * share;
-            sum[1] += pixel[1] * share;
-            sum[2] += pixel[2] * share;
-        }
-    }
-
-    // One stored row of w pixels into n sums. The bounds of the new pixels
-    // are stepped through, x whole stored pixels and rem units each, so the
-    // loop divides nothing.
-    static void row(const uchar *from, qint64 w, int n, qint64 *sums)
-    {
-        const qint64 step = w / n;
-        const qint64 stepRem = w % n;
-        qint64 x = 0;
-        qint64 rem = 0;
-        for (int i = 0; i < n; ++i) {
-            qint64 endX = x + step;
-            qint64 endRem = rem + stepRem;
-            if (endRem >= n) {
-                ++endX;
-                endRem -= n;
-            }
-            std::array<qint64, Channels> edges{};
-            std::array<qint64, Channels> whole{};
-            qint64 c = x;
-            // A new pixel is at least a stored one wide, so one that begins
-            // inside stored pixel x ends beyond it.
-            if (rem > 0) {
-                add(edges.data(), from + c * BytesPerPixel, n - rem);
-                ++c;
-            }
-            for (; c < endX; ++c)
-                add(whole.data(), from + c * BytesPerPixel, 1);
-            if (endRem > 0)
-                add(edges.data(), from + endX * BytesPerPixel, endRem);
-            for (int k = 0; k < Channels; ++k)
-                sums[i * Channels + k] = edges[k] + whole[k] * n;
-            x = endX;
-            rem = endRem;
-        }
-    }
-
-    static QImage read(QByteArrayView file, const BmpLayout &layout, QSize size)
-    {
-        const int n = size.width();
-        const int m = size.height();
-        const qint64 w = layout.width;
-        const qint64 h = layout.height;
-        QImage image(size, Alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        if (image.isNull())
-            return image;
-        const qint64 area = w * h;
-        const qsizetype stride = image.bytesPerLine();
-        uchar *bits = image.bits();
-
-        // The two new rows a stored row can add to, each with its sums.
-        struct Pending {
-            int row = -1;
-            std::vector<qint64> sums;
-        };
-        std::array<Pending, 2> pending;
-        for (Pending &p : pending)
-            p.sums.assign(size_t(n) * Channels, 0);
-        // Multiplied by the inverse rather than divided: exact enough for
-        // sums below 2^53, and much faster.
-        const double inverseArea = 1.0 / double(area);
-        auto finish = [&](Pending &p) {
-            auto *to = reinterpret_cast<QRgb *>(bits + p.row * stride);
-            const qint64 *sum = p.sums.data();
-            for (int i = 0; i < n; ++i, sum += Channels) {
-                const auto channel = [&](int c) {
-                    return std::min<quint32>(255, quint32(double(sum[c]) * inverseArea + 0.5));
-                };
-                const quint32 alpha = Alpha ? channel(3) : 0xFF;
-                to[i] = (alpha << 24) | (channel(2) << 16) | (channel(1) << 8) | channel(0);
-            }
-            std::fill(p.sums.begin(), p.sums.end(), 0);
-            p.row = -1;
-        };
-        auto sumsOf = [&](int row) -> qint64 * {
-            for (Pending &p : pending)
-                if (p.row == row)
-                    return p.sums.data();
-            for (Pending &p : pending)
-                if (p.row < 0) {
-                    p.row = row;
-                    return p.sums.data();
-                }
-            return nullptr;
-        };
-
-        std::vector<qint64> rowSums(size_t(n) * Channels);
-        // Stored rows are taken in the file's order, which may be bottom
-        // up: a new row is finished once a stored row adds to neither of
-        // the rows it touches.
-        for (qint64 stored = 0; stored < h; ++stored) {
-            const qint64 y = layout.bottomUp ? h - 1 - stored : stored;
-            const qint64 begin = y * m;
-            const int first = int(begin / h);
-            const qint64 firstShare = std::min((y + 1) * m, (qint64(first) + 1) * h) - begin;
-            const qint64 rest = m - firstShare;
-            for (Pending &p : pending)
-                if (p.row >= 0 && p.row != first && !(rest > 0 && p.row == first + 1))
-                    finish(p);
-            row(reinterpret_cast<const uchar *>(file.data()) + layout.pixelsAt + stored * layout.rowBytes, w, n,
-                rowSums.data());
-            qint64 *to = sumsOf(first);
-            for (size_t k = 0; k < rowSums.size(); ++k)
-                to[k] += rowSums[k] * firstShare;
-            if (rest > 0) {
-                to = sumsOf(first + 1);
-                for (size_t k = 0; k < rowSums.size(); ++k)
-                    to[k] += rowSums[k] * rest;
-            }
-        }
-        for (Pending &p : pending)
-            if (p.row >= 0)
-                finish(p);
-        return image;
-    }
-};
-
 } // namespace
 
 std::optional<BmpLayout> CommonBmpLayout(QByteArrayView file)
@@ -279,9 +137,13 @@ QImage ReadCommonBmp(QByteArrayView file, const BmpLayout &layout, QSize size)
         return QImage();
     if (size == QSize(layout.width, layout.height))
         return readWhole(file, layout);
+    const auto rowAt = [&file, &layout](qint64 stored) {
+        return reinterpret_cast<const uchar *>(file.data()) + layout.pixelsAt + stored * layout.rowBytes;
+    };
+    const QSize source(layout.width, layout.height);
     if (layout.bytesPerPixel == 3)
-        return Reducer<3, false>::read(file, layout, size);
+        return AreaReducer<3, false>::read(source, layout.bottomUp, size, rowAt);
     if (layout.alpha)
-        return Reducer<4, true>::read(file, layout, size);
-    return Reducer<4, false>::read(file, layout, size);
+        return AreaReducer<4, true>::read(source, layout.bottomUp, size, rowAt);
+    return AreaReducer<4, false>::read(source, layout.bottomUp, size, rowAt);
 }

@@ -1,11 +1,13 @@
 #include "main_window/picture_file.h"
 
 #include "main_window/bmp_file.h"
+#include "main_window/jpeg_file.h"
 #include "platform/files.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
 #include <atomic>
@@ -334,6 +336,21 @@ QByteArray pictureFormat(QIODevice &device)
     return QImageReader(&device).format();
 }
 
+// The picture as its file asks it to be shown, turned and mirrored the
+// way Qt's reader does it.
+QImage shownAsAsked(const QImage &image, QImageIOHandler::Transformations how)
+{
+    using T = QImageIOHandler;
+    if (how == T::TransformationNone)
+        return image;
+    if (how == T::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    QImage result = image.mirrored(how & T::TransformationMirror, how & T::TransformationFlip);
+    if (how & T::TransformationRotate90)
+        result = result.transformed(QTransform().rotate(90));
+    return result;
+}
+
 QImage fail(QString *why, const QString &reason)
 {
     if (why)
@@ -449,6 +466,13 @@ QImage ReadPictureData(const QByteArray &data, QString *why, const std::function
             readSize = turned ? wanted.transposed() : wanted;
             reader.setScaledSize(readSize);
         }
+    }
+    if (format == "jpeg" && readSize != size) {
+        const JpegRead jpeg = ReadReducedJpeg(data, readSize);
+        if (jpeg.outcome == JpegRead::Outcome::Damaged)
+            return fail(why, QStringLiteral("the picture is damaged or incomplete"));
+        if (jpeg.outcome == JpegRead::Outcome::Read)
+            return shownAsAsked(jpeg.picture, reader.transformation());
     }
     if (format == "bmp") {
         // The common kind is read here in one pass, straight to the size

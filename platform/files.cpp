@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "memory/large_pages.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -13,7 +15,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -232,15 +233,7 @@ QByteArray ReadLargeBlock(QFile &file, qint64 count)
     if (count < 0 || count > qint64(std::numeric_limits<qsizetype>::max() / 2))
         return QByteArray();
     QByteArray block(qsizetype(count), Qt::Uninitialized);
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    // Only whole large pages inside the buffer are advised; the advice is
-    // a hint, and its failure changes nothing but the speed.
-    constexpr quintptr LargePage = quintptr(2) << 20;
-    const quintptr begin = (quintptr(block.data()) + LargePage - 1) & ~(LargePage - 1);
-    const quintptr end = (quintptr(block.data()) + quintptr(block.size())) & ~(LargePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#endif
+    AdviseLargePages(block.data(), block.size());
     qint64 done = 0;
     while (done < count) {
         const qint64 got = file.read(block.data() + done, count - done);

@@ -4,7 +4,7 @@
 # Usage: scripts/install-deps.sh [run|test|bench|sanitize|fuzz|format]
 set -eu
 
-want="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev"
+want="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libjpeg-dev"
 case "${1:-run}" in
   run)   want="$want xdg-utils qt6-wayland qt6-image-formats-plugins" ;;
   test)  want="$want qt6-image-formats-plugins desktop-file-utils appstream xvfb x11-utils x11-xserver-utils x11-xkb-utils libxtst-dev libxcomposite-dev dbus-daemon openbox xfwm4 tint2 mutter kwin-x11 kwin-wayland weston xwayland" ;;
