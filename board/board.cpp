@@ -1,11 +1,15 @@
 #include "board/board.h"
 
 #include "board/twips.h"
+#include "memory/large_pages.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
 
 Board::Board()
 {
@@ -125,8 +129,58 @@ void Board::layoutTiles()
     const int n = gridSide();
     if (n <= 0)
         return;
+    sizeTiles(n);
     for (int i = 0; i <= lastTile && i < TileCount; ++i)
         layoutTile(tiles[i], i, n);
+}
+
+void Board::sizeTiles(int n)
+{
+    for (int i = 0; i <= lastTile && i < TileCount; ++i) {
+        tiles[i].setWidth(picMainWidth() / n);
+        tiles[i].setHeight(picMainHeight() / n);
+    }
+    prepareTileSurfaces();
+}
+
+// A new picture or level gives every tile a new size at once. Their new
+// surfaces are made in one block of memory, asked of the system in large
+// pages where it offers them: a large photograph's tiles are megabytes,
+// and filling them page by page costs more than drawing them.
+void Board::prepareTileSurfaces()
+{
+    const int count = std::min(lastTile + 1, TileCount);
+    if (count < 2)
+        return;
+    const QSize size = tiles[0].surfaceSize();
+    if (size.isEmpty())
+        return;
+    std::vector<int> unfit;
+    for (int i = 0; i < count; ++i) {
+        const Tile &t = tiles[i];
+        if (t.surfaceSize() == size && t.surface().size() != size)
+            unfit.push_back(i);
+    }
+    if (unfit.size() < 2)
+        return;
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    const qsizetype each = bytesPerLine * size.height();
+    using Block = std::shared_ptr<uchar[]>;
+    const Block block(new (std::nothrow) uchar[size_t(each) * unfit.size()]);
+    if (!block)
+        return; // each tile then makes its own as it is drawn
+    AdviseLargePages(block.get(), each * qsizetype(unfit.size()));
+    uchar *next = block.get();
+    for (int i : unfit) {
+        // Each surface holds the block until it goes.
+        QImage surface(
+            next, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+            [](void *holder) { delete static_cast<Block *>(holder); }, new Block(block));
+        surface.setDevicePixelRatio(tiles[i].devicePixelRatio());
+        surface.fill(Qt::black);
+        tiles[i].adoptSurface(std::move(surface));
+        next += each;
+    }
 }
 
 void Board::refit(double windowScaleHeight, double screenWidth)
@@ -142,6 +196,7 @@ void Board::refit(double windowScaleHeight, double screenWidth)
     }
     picMainSurface_ = picMainPicture_;
     fitPicMain(windowScaleHeight, screenWidth);
+    sizeTiles(n);
     for (int i = 0; i <= lastTile && i < TileCount; ++i) {
         Tile &t = tiles[i];
         const QString number = t.shownNumber;

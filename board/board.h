@@ -87,6 +87,8 @@ private:
     // Sizes a tile for the working picture, puts it on the given cell and
     // paints its own region on it.
     void layoutTile(Tile &tile, int cell, int n);
+    void sizeTiles(int n);
+    void prepareTileSurfaces();
     void paintRegion(Tile &tile, double x, double y, double w, double h);
     void drawNumberText(Tile &tile, const QString &text);
 

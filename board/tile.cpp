@@ -33,11 +33,22 @@ QImage &Tile::surface()
     return surface_;
 }
 
-void Tile::fitSurface()
+QSize Tile::surfaceSize() const
 {
     const int w = std::max(0, twips::toPixels(scaleWidth()));
     const int h = std::max(0, twips::toPixels(scaleHeight()));
-    const QSize device(qRound(w * devicePixelRatio_), qRound(h * devicePixelRatio_));
+    return QSize(qRound(w * devicePixelRatio_), qRound(h * devicePixelRatio_));
+}
+
+void Tile::adoptSurface(QImage surface)
+{
+    if (surface.size() == surfaceSize())
+        surface_ = std::move(surface);
+}
+
+void Tile::fitSurface()
+{
+    const QSize device = surfaceSize();
     if (!surface_.isNull() && surface_.size() == device)
         return;
     // A resized surface keeps what was drawn at its top-left corner.

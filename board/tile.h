@@ -36,6 +36,12 @@ public:
     // devicePixelRatio device pixels per pixel.
     QImage &surface();
     const QImage &surface() const { return surface_; }
+    // The device size the surface has at the present inner size.
+    QSize surfaceSize() const;
+    // Takes surface, made elsewhere at surfaceSize() and black, as the
+    // surface; ignored at any other size.
+    void adoptSurface(QImage surface);
+    qreal devicePixelRatio() const { return devicePixelRatio_; }
     void setDevicePixelRatio(qreal ratio);
 
 private:
