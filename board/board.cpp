@@ -7,8 +7,6 @@
 #include <QPainter>
 
 #include <cmath>
-#include <memory>
-#include <new>
 #include <vector>
 
 Board::Board()
@@ -163,19 +161,20 @@ void Board::prepareTileSurfaces()
     }
     if (unfit.size() < 2)
         return;
-    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    const qsizetype each = bytesPerLine * size.height();
-    using Block = std::shared_ptr<uchar[]>;
-    const Block block(new (std::nothrow) uchar[size_t(each) * unfit.size()]);
-    if (!block)
+    // One image as tall as all the surfaces together; each surface is a
+    // band of it, and holds it until the surface goes.
+    const QImage block = LargePageImage(QSize(size.width(), size.height() * int(unfit.size())), QImage::Format_RGB32);
+    if (block.isNull())
         return; // each tile then makes its own as it is drawn
-    AdviseLargePages(block.get(), each * qsizetype(unfit.size()));
-    uchar *next = block.get();
+    const qsizetype bytesPerLine = block.bytesPerLine();
+    const qsizetype each = bytesPerLine * size.height();
+    // Written through the bands only, never through the block itself, which
+    // so never detaches from them.
+    uchar *next = const_cast<uchar *>(block.constBits());
     for (int i : unfit) {
-        // Each surface holds the block until it goes.
         QImage surface(
             next, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
-            [](void *holder) { delete static_cast<Block *>(holder); }, new Block(block));
+            [](void *holder) { delete static_cast<QImage *>(holder); }, new QImage(block));
         surface.setDevicePixelRatio(tiles[i].devicePixelRatio());
         surface.fill(Qt::black);
         tiles[i].adoptSurface(std::move(surface));

@@ -150,10 +150,9 @@ struct AreaReducer {
         const int m = size.height();
         const qint64 w = source.width();
         const qint64 h = source.height();
-        QImage image(size, Alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        QImage image = LargePageImage(size, Alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         if (image.isNull())
             return image;
-        AdviseLargePages(image.bits(), image.sizeInBytes());
         const qint64 area = w * h;
         const qsizetype stride = image.bytesPerLine();
         uchar *bits = image.bits();

@@ -5,6 +5,7 @@
 #include "main_window/mod_main.h"
 #include "main_window/picture_file.h"
 #include "main_window/tile_widget.h"
+#include "memory/large_pages.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "ui/background.h"
@@ -53,7 +54,9 @@ constexpr std::chrono::milliseconds ReopenedKeyDelay{1000};
 // A surface of the given size in device pixels, all in the back colour.
 static QImage blankSurface(QSize size, qreal ratio)
 {
-    QImage surface(size, QImage::Format_RGB32);
+    QImage surface = LargePageImage(size, QImage::Format_RGB32);
+    if (surface.isNull())
+        return surface;
     surface.setDevicePixelRatio(ratio);
     surface.fill(QColor(QRgb(FrmMain::BackColour)));
     return surface;

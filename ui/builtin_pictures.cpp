@@ -1,5 +1,7 @@
 #include "ui/builtin_pictures.h"
 
+#include "memory/large_pages.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -12,7 +14,16 @@ QImage readBuiltIn(const QString &path)
 {
     QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
     reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    // Decoded into an image made in large pages: the reader fills an image
+    // of the right size and format that it is given.
+    QImage image;
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format != QImage::Format_Invalid)
+        image = LargePageImage(size, format);
+    if (!reader.read(&image))
+        return QImage();
+    return image;
 }
 
 } // namespace
