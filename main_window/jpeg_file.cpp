@@ -13,7 +13,13 @@
 
 #include "main_window/area_reducer.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,12 +91,112 @@ JpegRead::Outcome start(Decoder &d, QByteArrayView file, QSize size)
     return JpegRead::Outcome::Read;
 }
 
-bool readRow(Decoder &d, JSAMPROW row)
+// Reads count rows into rows, one after the other rowBytes apart; how many
+// it read, or -1 when the decoder gave up.
+int readRows(Decoder &d, uchar *rows, qsizetype rowBytes, int count)
 {
     if (setjmp(d.failed))
-        return false;
-    return jpeg_read_scanlines(&d.info, &row, 1) == 1;
+        return -1;
+    int done = 0;
+    while (done < count) {
+        JSAMPROW row = rows + done * rowBytes;
+        if (jpeg_read_scanlines(&d.info, &row, 1) != 1)
+            break;
+        ++done;
+    }
+    return done;
 }
+
+// The decoder's rows are averaged into the smaller picture as they come,
+// on the reading thread, while a thread of its own decodes the next ones:
+// the two take turns over a ring of batches of rows.
+class RowRing {
+public:
+    static constexpr int BatchRows = 16;
+    static constexpr int Batches = 4;
+
+    RowRing(Decoder &d, int width, int height)
+        : d_(d), rowBytes_(qsizetype(width) * 4), height_(height), rows_(size_t(rowBytes_) * BatchRows * Batches)
+    {
+        decoder_ = std::thread([this] { decode(); });
+    }
+
+    ~RowRing()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        decoder_.join();
+    }
+
+    RowRing(const RowRing &) = delete;
+    RowRing &operator=(const RowRing &) = delete;
+
+    // Row i, once decoded; every row before it has been used. Null when
+    // the decoder gave up before it.
+    const uchar *row(qint64 i)
+    {
+        // The decoder hears of the rows used once a batch, and whenever
+        // this thread has to wait for it.
+        if (i >= decoded_ || i % BatchRows == 0) {
+            std::unique_lock lock(mutex_);
+            used_ = i;
+            changed_.notify_all();
+            if (i >= decoded_) {
+                changed_.wait(lock, [this, i] { return available_ > i || failed_; });
+                if (available_ <= i)
+                    return nullptr;
+                decoded_ = available_;
+            }
+        }
+        return rows_.data() + (i % (BatchRows * Batches)) * rowBytes_;
+    }
+
+private:
+    void decode()
+    {
+        qint64 next = 0;
+        while (next < height_) {
+            {
+                // A batch's room is free once every row in it has been used.
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this, next] { return stopped_ || next - used_ < BatchRows * (Batches - 1); });
+                if (stopped_)
+                    return;
+            }
+            const int count = int(std::min<qint64>(BatchRows, height_ - next));
+            const qsizetype at = (next % (BatchRows * Batches)) * rowBytes_;
+            const int done = readRows(d_, rows_.data() + at, rowBytes_, count);
+            {
+                const std::lock_guard lock(mutex_);
+                if (done != count) {
+                    failed_ = true;
+                } else {
+                    next += count;
+                    available_ = next;
+                }
+            }
+            changed_.notify_all();
+            if (done != count)
+                return;
+        }
+    }
+
+    Decoder &d_;
+    const qsizetype rowBytes_;
+    const qint64 height_;
+    std::vector<uchar> rows_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    qint64 available_ = 0; // rows decoded, under the lock
+    qint64 used_ = 0;      // the row being used; those before it are done with
+    bool failed_ = false;
+    bool stopped_ = false;
+    qint64 decoded_ = 0; // what the reading thread last saw of available_
+    std::thread decoder_;
+};
 
 } // namespace
 
@@ -109,10 +215,22 @@ JpegRead ReadReducedJpeg(QByteArrayView file, QSize size)
     result.outcome = start(d, file, size);
     if (result.outcome == JpegRead::Outcome::Read) {
         const QSize decoded(int(d.info.output_width), int(d.info.output_height));
-        std::vector<uchar> row(size_t(decoded.width()) * 4);
-        result.picture = AreaReducer<4, false>::read(decoded, false, size, [&d, &row](qint64) -> const uchar * {
-            return readRow(d, row.data()) ? row.data() : nullptr;
-        });
+        std::optional<RowRing> ring;
+        try {
+            ring.emplace(d, decoded.width(), decoded.height());
+        } catch (const std::system_error &) {
+            // No thread to be had: the rows are decoded here, one by one.
+        }
+        if (ring) {
+            result.picture =
+                AreaReducer<4, false>::read(decoded, false, size, [&ring](qint64 i) { return ring->row(i); });
+            ring.reset();
+        } else {
+            std::vector<uchar> row(size_t(decoded.width()) * 4);
+            result.picture = AreaReducer<4, false>::read(decoded, false, size, [&d, &row](qint64) {
+                return readRows(d, row.data(), qsizetype(row.size()), 1) == 1 ? row.data() : nullptr;
+            });
+        }
         if (result.picture.isNull() || d.endedEarly) {
             result.outcome = JpegRead::Outcome::Damaged;
             result.picture = QImage();
