@@ -227,6 +227,15 @@ void StackingOnX11::keysActAsSoonAsADialogHasClosed()
     // key pressed at once acts: F1 opens the about window again.
     QTRY_VERIFY_WITH_TIMEOUT(frm->isActiveWindow(), Patience);
     qInfo("main window active %lld ms after the about window closed", sinceClose.elapsed());
+    // Qt counts the game active as the about window goes, and the window
+    // manager gives it the keyboard a few milliseconds later (openbox: 5 to
+    // 15 ms); a key pressed in between reaches the window manager's own
+    // window, as it would from a player's keyboard. So the key waits for the
+    // keyboard. (XWayland under weston never names the game's window as the
+    // one with the focus, though its keys reach it: there the wait gives up.)
+    const auto hasKeyboard = [this] { return input_.focus() == static_cast<unsigned long>(frm->winId()); };
+    if (QTest::qWaitFor(hasKeyboard, 5000))
+        qInfo("the keyboard on the game %lld ms after the about window closed", sinceClose.elapsed());
     int opened = 0;
     closer.disconnect();
     connect(&closer, &QTimer::timeout, this, [&] {

@@ -43,6 +43,16 @@ void XTestKeyboard::activate(unsigned long window)
     XSync(display, False);
 }
 
+unsigned long XTestKeyboard::focus()
+{
+    if (thread_.joinable())
+        thread_.join();
+    Window window = 0;
+    int revertTo = 0;
+    XGetInputFocus(static_cast<Display *>(display_), &window, &revertTo);
+    return window;
+}
+
 void XTestKeyboard::click(int x, int y)
 {
     if (thread_.joinable())

@@ -29,6 +29,8 @@ public:
     // Asks the window manager to activate window, as a pager or taskbar
     // does, and gives it the keyboard focus.
     void activate(unsigned long window);
+    // The window that has the keyboard focus on the server now.
+    unsigned long focus();
 
 private:
     void *display_ = nullptr;
