@@ -56,7 +56,10 @@ void UseNativeKeyboardState(KeyStateTracker &tracker)
         },
         {VK_CONTROL});
 #elif defined(TILVANE_HAVE_XCB)
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // A program without a window (the settings writer) has a plain
+    // QCoreApplication: no display, no keyboard to read.
+    auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    auto *x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection())
         return;
     xcb_connection_t *connection = x11->connection();

@@ -173,7 +173,7 @@ void QtPlatform::setCaptionButtons(QWidget *window, CaptionButtons buttons)
     if (!window)
         return;
     if (!captionHints_)
-        captionHints_ = new CaptionHints(qApp);
+        captionHints_ = new CaptionHints(QCoreApplication::instance());
     window->setProperty(CaptionProperty, int(buttons));
     window->removeEventFilter(captionHints_);
     window->installEventFilter(captionHints_);
@@ -250,7 +250,7 @@ void showNoticeOwned(const QString &title, const QString &text, int checksLeft)
 {
     QWidget *owner = noticeOwner();
     if (!owner && checksLeft > 0) {
-        QTimer::singleShot(NoticeOwnerCheckMs, qApp,
+        QTimer::singleShot(NoticeOwnerCheckMs, QCoreApplication::instance(),
                            [title, text, checksLeft] { showNoticeOwned(title, text, checksLeft - 1); });
         return;
     }
@@ -270,7 +270,8 @@ void QtPlatform::showNotice(const QString &title, const QString &text)
         return;
     // Shown from the event loop, once the game has a window on screen to own
     // it: a notice raised while the windows are being built has none yet.
-    QTimer::singleShot(0, qApp, [title, text] { showNoticeOwned(title, text, NoticeOwnerChecks); });
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [title, text] { showNoticeOwned(title, text, NoticeOwnerChecks); });
 }
 
 void QtPlatform::fetchClipboard(QObject *context, std::function<void(ClipboardContent)> done)

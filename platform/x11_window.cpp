@@ -15,7 +15,8 @@ namespace {
 
 xcb_connection_t *connection()
 {
-    auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    auto *app = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return app ? app->connection() : nullptr;
 }
 
