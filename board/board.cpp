@@ -205,10 +205,9 @@ void Board::refit(double windowScaleHeight, double screenWidth)
     }
 }
 
+// The tile's size is set already (sizeTiles).
 void Board::layoutTile(Tile &t, int cell, int n)
 {
-    t.setWidth(picMainWidth() / n);
-    t.setHeight(picMainHeight() / n);
     const float sw = t.scaleWidth();
     const float sh = t.scaleHeight();
     t.left = sw * float(cell % n) + float(boardMargin);

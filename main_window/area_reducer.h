@@ -39,10 +39,13 @@ struct AreaReducer {
         }
     }
 
-    // One stored row of w pixels into n sums. The bounds of the new pixels
-    // are stepped through, x whole stored pixels and rem units each, so the
-    // loop divides nothing.
-    static void row(const uchar *from, qint64 w, int n, qint64 *sums)
+    // The new pixels along a row of w stored ones made into n: new pixel i
+    // begins rem units into stored pixel x and ends endRem units into
+    // stored pixel endX. The bounds are stepped through, so the loop divides
+    // nothing. A new pixel is at least a stored one wide, so one that begins
+    // inside stored pixel x ends beyond it.
+    template <typename Take>
+    static void stepRow(qint64 w, int n, Take &&take)
     {
         const qint64 step = w / n;
         const qint64 stepRem = w % n;
@@ -55,11 +58,19 @@ struct AreaReducer {
                 ++endX;
                 endRem -= n;
             }
+            take(i, x, rem, endX, endRem);
+            x = endX;
+            rem = endRem;
+        }
+    }
+
+    // One stored row of w pixels into n sums.
+    static void row(const uchar *from, qint64 w, int n, qint64 *sums)
+    {
+        stepRow(w, n, [from, n, sums](int i, qint64 x, qint64 rem, qint64 endX, qint64 endRem) {
             std::array<qint64, Channels> edges{};
             std::array<qint64, Channels> whole{};
             qint64 c = x;
-            // A new pixel is at least a stored one wide, so one that begins
-            // inside stored pixel x ends beyond it.
             if (rem > 0) {
                 add(edges.data(), from + c * BytesPerPixel, n - rem);
                 ++c;
@@ -70,9 +81,7 @@ struct AreaReducer {
                 add(edges.data(), from + endX * BytesPerPixel, endRem);
             for (int k = 0; k < Channels; ++k)
                 sums[i * Channels + k] = edges[k] + whole[k] * n;
-            x = endX;
-            rem = endRem;
-        }
+        });
     }
 
     // The same for an opaque row narrow enough that a new pixel's sum of
@@ -89,18 +98,8 @@ struct AreaReducer {
 
     static void packedRow(const uchar *from, qint64 w, int n, quint32 *sums)
     {
-        constexpr quint64 Lane = (quint64(1) << 21) - 1;
-        const qint64 step = w / n;
-        const qint64 stepRem = w % n;
-        qint64 x = 0;
-        qint64 rem = 0;
-        for (int i = 0; i < n; ++i) {
-            qint64 endX = x + step;
-            qint64 endRem = rem + stepRem;
-            if (endRem >= n) {
-                ++endX;
-                endRem -= n;
-            }
+        stepRow(w, n, [from, n, sums](int i, qint64 x, qint64 rem, qint64 endX, qint64 endRem) {
+            constexpr quint64 Lane = (quint64(1) << 21) - 1;
             quint64 edges = 0;
             quint64 whole = 0;
             qint64 c = x;
@@ -116,9 +115,7 @@ struct AreaReducer {
             sums[i * 3] = quint32(total & Lane);
             sums[i * 3 + 1] = quint32((total >> 21) & Lane);
             sums[i * 3 + 2] = quint32(total >> 42);
-            x = endX;
-            rem = endRem;
-        }
+        });
     }
 
     // Reduces a picture of source's size to size (at most source in each

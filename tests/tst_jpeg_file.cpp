@@ -4,6 +4,7 @@
 // it decodes; broken data is refused as the general decoder refuses it.
 #include "main_window/jpeg_file.h"
 #include "main_window/picture_file.h"
+#include "support/test_pictures.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -67,20 +68,6 @@ QImage qtDecode(const QByteArray &bytes)
     QImageReader reader(&buffer, "jpeg");
     reader.setAutoTransform(true);
     return reader.read().convertToFormat(QImage::Format_RGB32);
-}
-
-// Mean difference of the colour channels, 0 to 255.
-double meanDifference(const QImage &a, const QImage &b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * x.width() * x.height());
 }
 
 // Where the start of scan marker (FF DA) is: the picture's coded data
@@ -149,7 +136,7 @@ void TestJpegFile::readStraightToSize()
     const QImage expected = qt.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // A scaled decode differs from a scaled full one by a level or two; a
     // wrong turn or region, by tens.
-    const double difference = meanDifference(ours, expected);
+    const double difference = MeanDifference(ours, expected);
     QVERIFY2(difference < 3, qPrintable(QString::number(difference)));
 }
 

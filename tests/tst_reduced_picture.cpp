@@ -11,6 +11,7 @@
 #include "main_window/tile_widget.h"
 #include "settings/settings_store.h"
 #include "support/completion_watch.h"
+#include "support/test_pictures.h"
 #include "support/test_support.h"
 
 #include <QImageWriter>
@@ -56,20 +57,6 @@ QImage fullSizeBoard(const QString &path, double windowHeightTwips)
     board.assignPicture(ReadPictureFile(path));
     board.fitPicMain(windowHeightTwips, twips::fromPixels(1920));
     return board.picMainSurface();
-}
-
-// Mean difference of the colour channels, 0 to 255.
-double meanDifference(const QImage &a, const QImage &b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * x.width() * x.height());
 }
 
 void setWindowHeight(FrmMain &frm, int height)
@@ -134,7 +121,7 @@ void TestReducedPicture::boardIsTheFullPicturesBoard()
     QCOMPARE(BoardText(frm.board), QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*"));
     // The same picture: a reduced decode differs from a fitted full one by
     // a few levels at its thin lines; another picture or region, by tens.
-    const double difference = meanDifference(frm.board.picMainSurface(), expected);
+    const double difference = MeanDifference(frm.board.picMainSurface(), expected);
     QVERIFY2(difference < MaxDifference, qPrintable(QString::number(difference)));
     // No more pixels kept than the board shows.
     QVERIFY(frm.Pic1.height() <= board.height());
@@ -175,7 +162,7 @@ void TestReducedPicture::laterWindowHeightsGetTheirOwnFit()
         // Read again for each fit: never blown up from a smaller copy, nor
         // more pixels kept than the board shows.
         QCOMPARE(frm.Pic1.size(), step.board);
-        const double difference = meanDifference(frm.board.picMainSurface(), expected);
+        const double difference = MeanDifference(frm.board.picMainSurface(), expected);
         QVERIFY2(difference < MaxDifference,
                  qPrintable(QStringLiteral("window %1: %2").arg(step.windowHeight).arg(difference)));
     }
@@ -207,7 +194,7 @@ void TestReducedPicture::fileGoneOrReplacedKeepsThePicture()
     frm.imgRandom_Click();
     // Fitted from the picture in play: its proportions, the new height.
     QCOMPARE(frm.board.picMainSurface().size(), QSize(135, 540));
-    const double difference = meanDifference(frm.board.picMainSurface(),
+    const double difference = MeanDifference(frm.board.picMainSurface(),
                                              shown.scaled(135, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     QVERIFY2(difference < MaxDifference, qPrintable(QString::number(difference)));
     QCOMPARE(frm.lblImgPath.text(), path);
@@ -262,7 +249,7 @@ void TestReducedPicture::growingWindowRefitsFromMemory()
     QCOMPARE(frm.board.picMainSurface().size(), QSize(270, 1080));
     QCOMPARE(frm.Pic1.size(), QSize(270, 1080));
     const QImage expected = fullSizeBoard(firstCopy, frm.scaleHeightTwips());
-    const double difference = meanDifference(frm.board.picMainSurface(), expected);
+    const double difference = MeanDifference(frm.board.picMainSurface(), expected);
     QVERIFY2(difference < MaxDifference, qPrintable(QString::number(difference)));
     // Still the picture first read, for its records too.
     QFile first(firstCopy);

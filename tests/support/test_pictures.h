@@ -11,6 +11,10 @@ class QImage;
 // image encoded in format; stops the test program when Qt cannot write it.
 QByteArray Encoded(const QImage &image, const char *format);
 
+// The mean difference of the colour channels of a and b (of one size), 0 to
+// 255.
+double MeanDifference(const QImage &a, const QImage &b);
+
 // count bytes from a generator seeded with seed: the same every run.
 QByteArray RandomBytes(int count, quint32 seed);
 
