@@ -91,6 +91,16 @@ JpegRead::Outcome start(Decoder &d, QByteArrayView file, QSize size)
     return JpegRead::Outcome::Read;
 }
 
+// Reads what follows the last row up to the end marker: a file cut short
+// after its picture data, or one whose segments run past its end, is
+// noted as ended early. False when the decoder gave up.
+bool finish(Decoder &d)
+{
+    if (setjmp(d.failed))
+        return false;
+    return jpeg_finish_decompress(&d.info) == TRUE;
+}
+
 // Reads count rows into rows, one after the other rowBytes apart; how many
 // it read, or -1 when the decoder gave up.
 int readRows(Decoder &d, uchar *rows, qsizetype rowBytes, int count)
@@ -231,7 +241,7 @@ JpegRead ReadReducedJpeg(QByteArrayView file, QSize size)
                 return readRows(d, row.data(), qsizetype(row.size()), 1) == 1 ? row.data() : nullptr;
             });
         }
-        if (result.picture.isNull() || d.endedEarly) {
+        if (result.picture.isNull() || !finish(d) || d.endedEarly) {
             result.outcome = JpegRead::Outcome::Damaged;
             result.picture = QImage();
         }

@@ -452,9 +452,12 @@ QImage ReadPictureData(const QByteArray &data, QString *why, const std::function
     // picture than its header said (an icon's embedded frame, say).
     if (qint64(size.width()) * size.height() > MaxPicturePixels)
         return fail(why, QStringLiteral("the picture has more than %1 million pixels").arg(MaxPicturePixels / 1000000));
-    if ((format == "bmp" && !bmpRowsFit(data.left(34), data.size()))
-        || (format == "jpeg" && jpegEnd(buffer, data.size()) < 0) || (format == "gif" && !gifIsWhole(data)))
+    if ((format == "bmp" && !bmpRowsFit(data.left(34), data.size())) || (format == "gif" && !gifIsWhole(data)))
         return fail(why, endsEarly());
+    // A JPEG's end is found by walking all its data. The reduced read below
+    // finds a short file itself, so it walks only to tell the player which
+    // of the two it was; Qt's reader needs the walk first.
+    const auto jpegEndsEarly = [&] { return format == "jpeg" && jpegEnd(buffer, data.size()) < 0; };
     QSize readSize = size;
     if (reducedSize) {
         // The reader scales before it turns the picture as its file asks.
@@ -470,10 +473,12 @@ QImage ReadPictureData(const QByteArray &data, QString *why, const std::function
     if (format == "jpeg" && readSize != size) {
         const JpegRead jpeg = ReadReducedJpeg(data, readSize);
         if (jpeg.outcome == JpegRead::Outcome::Damaged)
-            return fail(why, QStringLiteral("the picture is damaged or incomplete"));
+            return fail(why, jpegEndsEarly() ? endsEarly() : QStringLiteral("the picture is damaged or incomplete"));
         if (jpeg.outcome == JpegRead::Outcome::Read)
             return shownAsAsked(jpeg.picture, reader.transformation());
     }
+    if (jpegEndsEarly())
+        return fail(why, endsEarly());
     if (format == "bmp") {
         // The common kind is read here in one pass, straight to the size
         // wanted; Qt's reader would decode it whole first and then scale.

@@ -143,13 +143,26 @@ void TestJpegFile::readStraightToSize()
 void TestJpegFile::brokenDataIsRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why");
+    const QString damaged = QStringLiteral("the picture is damaged or incomplete");
+    const QString endsEarly = QStringLiteral("the file ends before its picture does");
     const QByteArray whole = jpeg(lopsidedPicture(QSize(1200, 800)));
+    QVERIFY(whole.endsWith("\xFF\xD9"));
     const qsizetype scan = scanStart(whole);
     QVERIFY(scan > 0);
     // The picture's data cut off in the middle, its end marker kept: the
     // decoder meets the end of the data before the end of the picture.
     const qsizetype middle = scan + (whole.size() - scan) / 2;
-    QTest::newRow("data cut short") << whole.left(middle) + QByteArrayLiteral("\xFF\xD9");
+    QTest::newRow("data cut short") << whole.left(middle) + QByteArrayLiteral("\xFF\xD9") << damaged;
+    // Every row there, only the end marker missing; and a file cut off with
+    // nothing after: the player is told the file ends early.
+    QTest::newRow("end marker missing") << whole.chopped(2) << endsEarly;
+    QTest::newRow("file cut short") << whole.left(middle) << endsEarly;
+    // After the picture's data, a comment claims more bytes than follow.
+    QTest::newRow("last segment cut short") << whole.chopped(2)
+                                                   + QByteArrayLiteral("\xFF\xFE\x03\xE8"
+                                                                       "abc")
+                                            << endsEarly;
     // The scan asks for a code table the file never defines: the decoder
     // gives up before the first row.
     QByteArray undefined = whole;
@@ -158,18 +171,19 @@ void TestJpegFile::brokenDataIsRefused_data()
     const int components = uchar(undefined[scan + 4]);
     for (int c = 0; c < components; ++c)
         undefined[scan + 6 + 2 * c] = char(0x33);
-    QTest::newRow("undefined code table") << undefined;
+    QTest::newRow("undefined code table") << undefined << damaged;
 }
 
 void TestJpegFile::brokenDataIsRefused()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
     const JpegRead read = ReadReducedJpeg(bytes, QSize(300, 200));
     QCOMPARE(int(read.outcome), int(JpegRead::Outcome::Damaged));
     QVERIFY(read.picture.isNull());
-    QString why;
-    QVERIFY(ReadPictureData(bytes, &why, [](QSize) { return QSize(300, 200); }).isNull());
-    QCOMPARE(why, QStringLiteral("the picture is damaged or incomplete"));
+    QString told;
+    QVERIFY(ReadPictureData(bytes, &told, [](QSize) { return QSize(300, 200); }).isNull());
+    QCOMPARE(told, why);
 }
 
 QTEST_MAIN(TestJpegFile)
