@@ -1,4 +1,5 @@
 #include "main_window/frm_main.h"
+#include "main_window/picture_read_ahead.h"
 #include "platform/session.h"
 #include "platform/termination.h"
 #include "settings/settings_store.h"
@@ -8,6 +9,15 @@
 int main(int argc, char *argv[])
 {
     PreferX11UnderWayland();
+    // A last picture to reopen starts loading now, beside the connection to
+    // the display and the making of the window.
+    {
+        using namespace SettingKey;
+        const QString location = DefaultSettingsLocation();
+        const SettingsStore::Backend backend = DefaultSettingsBackend();
+        if (PeekStoredSetting(location, backend, QString::fromLatin1(OpenLastImage)) == QLatin1String("1"))
+            PictureReadAhead::start(PeekStoredSetting(location, backend, QString::fromLatin1(LastImage)));
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tilvane"));
     QApplication::setOrganizationName(QStringLiteral("Tilvane"));

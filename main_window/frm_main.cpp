@@ -4,6 +4,7 @@
 #include "board/twips.h"
 #include "main_window/mod_main.h"
 #include "main_window/picture_file.h"
+#include "main_window/picture_read_ahead.h"
 #include "main_window/tile_widget.h"
 #include "memory/large_pages.h"
 #include "platform/platform.h"
@@ -95,16 +96,19 @@ FrmMain::FrmMain() : QWidget(nullptr)
     auto clearedSurface =
         std::async(std::launch::async, [size = size() * ratio, ratio] { return blankSurface(size, ratio); });
     // So is the last picture, when it is to be reopened: a photograph takes
-    // longer to decode than the rest of the start together.
+    // longer to decode than the rest of the start together. The program may
+    // have begun reading its file before there was a window.
     {
         using namespace SettingKey;
+        std::shared_ptr<PictureReadAhead> readAhead = PictureReadAhead::take();
         if (ReadSetting(QString::fromLatin1(OpenLastImage)) == QLatin1String("1"))
             lastImage_ = ReadSetting(QString::fromLatin1(LastImage));
         if (!lastImage_.isEmpty()) {
             const BoardFit fit{scaleHeightTwips(), screenWidthTwips(), ratio};
             reopening_ = std::make_shared<Reopening>();
-            platform().runBeside([fit, path = lastImage_, state = reopening_] {
-                BoardPictureRead read = ReadBoardPictureFor(fit, path, ContentKeyStart::KeyLater);
+            platform().runBeside([fit, path = lastImage_, state = reopening_, readAhead] {
+                std::optional<QByteArray> bytes = readAhead ? readAhead->bytesFor(path) : std::nullopt;
+                BoardPictureRead read = ReadBoardPictureFor(fit, path, ContentKeyStart::KeyLater, std::move(bytes));
                 const std::lock_guard lock(state->mutex);
                 state->read = std::move(read);
                 // Posted under the lock: the window stops listening under

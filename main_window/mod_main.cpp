@@ -123,11 +123,16 @@ void WorkOutContentKey(const std::shared_future<QByteArray> &key)
         QThreadPool::globalInstance()->start([key] { key.get(); });
 }
 
-BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path, ContentKeyStart keyStart)
+BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path, ContentKeyStart keyStart,
+                                     std::optional<QByteArray> fileBytes)
 {
     QByteArray data;
-    BoardPictureRead result = readForBoard(
-        fit, [&path, &data](auto reducedSize, QString *why) { return ReadPictureFile(path, why, reducedSize, &data); });
+    BoardPictureRead result = readForBoard(fit, [&](auto reducedSize, QString *why) {
+        if (!fileBytes)
+            return ReadPictureFile(path, why, reducedSize, &data);
+        data = std::move(*fileBytes);
+        return ReadPictureData(data, why, reducedSize);
+    });
     if (result.picture.isNull())
         return result;
     result.origin.contentKey = contentKeyOf(data);

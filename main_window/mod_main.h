@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <future>
+#include <optional>
 
 class FrmMain;
 class QImage;
@@ -50,8 +51,11 @@ BoardFit CurrentBoardFit(const FrmMain &main);
 // is worked out beside the caller at once, or, with KeyLater, only when
 // WorkOutContentKey is called or the key is first asked for.
 enum class ContentKeyStart { Now, KeyLater };
+// fileBytes, when given, are the picture's bytes already read from path
+// (by ReadJpegFileBytes): the file is not read again.
 BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path,
-                                     ContentKeyStart keyStart = ContentKeyStart::Now);
+                                     ContentKeyStart keyStart = ContentKeyStart::Now,
+                                     std::optional<QByteArray> fileBytes = std::nullopt);
 // Works out a content key left for later beside the calling thread; one
 // already worked out, or under way, is left as it is.
 void WorkOutContentKey(const std::shared_future<QByteArray> &key);

@@ -365,15 +365,26 @@ QString endsEarly()
 
 } // namespace
 
-QImage ReadPictureFile(const QString &path, QString *why, const std::function<QSize(QSize)> &reducedSize,
-                       QByteArray *data)
+namespace {
+
+enum class Formats { Any, JpegOnly };
+
+// Opens path and reads the part of the file that is its picture, checked
+// as far as that can be done without decoding. False, with the reason,
+// when it cannot be; with JpegOnly, also for a file of any other format.
+bool readPictureBytes(const QString &path, Formats formats, QByteArray *bytes, QString *why)
 {
-    if (path.isEmpty())
-        return fail(why, QStringLiteral("the file does not exist"));
+    if (path.isEmpty()) {
+        *why = QStringLiteral("the file does not exist");
+        return false;
+    }
     QFile file;
-    QString reason;
-    if (!OpenRegularFile(path, &file, &reason))
-        return fail(why, reason);
+    if (!OpenRegularFile(path, &file, why))
+        return false;
+    if (formats == Formats::JpegOnly && !isJpeg(file)) {
+        *why = QStringLiteral("it is not a JPEG file");
+        return false;
+    }
 
     // How much of the file is the picture, found from its header and tail
     // with bounded reads: only that part is read into memory.
@@ -385,24 +396,52 @@ QImage ReadPictureFile(const QString &path, QString *why, const std::function<QS
         extent = jpegEndInTail(file);
         if (extent < 0 || extent > MaxJpegFileBytes)
             extent = jpegEnd(file, MaxJpegFileBytes);
-        if (extent < 0)
-            return fail(why, endsEarly());
+        if (extent < 0) {
+            *why = endsEarly();
+            return false;
+        }
     } else if (format == "bmp") {
         const QByteArray header = file.read(34);
         file.seek(0);
-        if (!bmpRowsFit(header, size))
-            return fail(why, endsEarly());
+        if (!bmpRowsFit(header, size)) {
+            *why = endsEarly();
+            return false;
+        }
     }
-    if (extent > MaxPictureFileBytes)
-        return fail(why, QStringLiteral("the file is larger than any picture it may hold"));
-    QByteArray bytes = ReadLargeBlock(file, extent);
-    if (bytes.size() != extent)
-        return fail(why, QStringLiteral("the file cannot be read"));
-    file.close();
+    if (extent > MaxPictureFileBytes) {
+        *why = QStringLiteral("the file is larger than any picture it may hold");
+        return false;
+    }
+    *bytes = ReadLargeBlock(file, extent);
+    if (bytes->size() != extent) {
+        *why = QStringLiteral("the file cannot be read");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QImage ReadPictureFile(const QString &path, QString *why, const std::function<QSize(QSize)> &reducedSize,
+                       QByteArray *data)
+{
+    QByteArray bytes;
+    QString reason;
+    if (!readPictureBytes(path, Formats::Any, &bytes, &reason))
+        return fail(why, reason);
     QImage image = ReadPictureData(bytes, why, reducedSize);
     if (data)
         *data = image.isNull() ? QByteArray() : bytes;
     return image;
+}
+
+std::optional<QByteArray> ReadJpegFileBytes(const QString &path)
+{
+    QByteArray bytes;
+    QString why;
+    if (!readPictureBytes(path, Formats::JpegOnly, &bytes, &why))
+        return std::nullopt;
+    return bytes;
 }
 
 QImage ReadPictureData(const QByteArray &data, QString *why, const std::function<QSize(QSize)> &reducedSize)

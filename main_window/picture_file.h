@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Reads a picture file for the board. Only regular files are read; the
 // format is taken from the content; pictures whose header claims more than
@@ -26,6 +27,11 @@ QImage ReadPictureFile(const QString &path, QString *why = nullptr,
 // The same for a picture file's bytes already in memory.
 QImage ReadPictureData(const QByteArray &data, QString *why = nullptr,
                        const std::function<QSize(QSize fullSize)> &reducedSize = {});
+// The bytes of a JPEG file that make its picture, read and checked as
+// ReadPictureFile reads them, for ReadPictureData to decode; nothing when
+// the file is not a JPEG or cannot be read. It touches the file alone, not
+// Qt's image readers, so it may run before the application object exists.
+std::optional<QByteArray> ReadJpegFileBytes(const QString &path);
 
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
 // A JPEG's own data ends within this many bytes of the file's start, or it

@@ -652,6 +652,17 @@ SettingsStore::Backend DefaultSettingsBackend()
 #endif
 }
 
+QString PeekStoredSetting(const QString &location, SettingsStore::Backend backend, const QString &key)
+{
+    if (backend != SettingsStore::Backend::IniFile)
+        return QString();
+    QSettings::SettingsMap values;
+    QString why;
+    if (!readFile(location, &values, &why))
+        return QString();
+    return values.value(groupedKey(key)).toString();
+}
+
 CurrentSettingsStore::CurrentSettingsStore(SettingsStore &store) : previous_(std::exchange(current(), &store)) {}
 
 CurrentSettingsStore::~CurrentSettingsStore()

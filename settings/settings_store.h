@@ -75,6 +75,12 @@ private:
 QString DefaultSettingsLocation();
 SettingsStore::Backend DefaultSettingsBackend();
 
+// The text an INI store at location holds under key, read without a store:
+// for a look at the settings before the program has its windows, when
+// nobody could be told of a file that cannot be read. Empty when the key
+// is not there, the file cannot be read, or the backend is not an INI file.
+QString PeekStoredSetting(const QString &location, SettingsStore::Backend backend, const QString &key);
+
 // Makes a store the one the functions below act on, for the life of this
 // object, and puts the previous one back when it goes. The store must
 // outlive it. Scopes nest: the last one made is the first to go.

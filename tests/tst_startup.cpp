@@ -3,6 +3,8 @@
 #include "board/records.h"
 #include "board/twips.h"
 #include "main_window/frm_main.h"
+#include "main_window/mod_main.h"
+#include "main_window/picture_read_ahead.h"
 #include "main_window/tile_widget.h"
 #include "settings/settings_store.h"
 #include "support/test_files.h"
@@ -40,6 +42,7 @@ private slots:
     void failedReopening();
     void slowReopening_data();
     void slowReopening();
+    void lastPictureReadBeforeTheWindow();
     void boardIsCentredOnTheScreen();
     void windowGivenAnotherSize();
     void shutdownStoresLastImage();
@@ -283,6 +286,49 @@ void TestStartup::slowReopening()
     QCOMPARE(env.platform().endProcessCalls, 1);
     QVERIFY2(env.storedSettings().contains(QStringLiteral("LastImage=") + (stored.isEmpty() ? QString() : path)),
              qPrintable(env.storedSettings().join(QLatin1Char(' '))));
+}
+
+// The program begins reading the last picture before it has a window: a
+// JPEG's bytes, for the window to take once, as the file gives them; any
+// other file is left to the window to read.
+void TestStartup::lastPictureReadBeforeTheWindow()
+{
+    TestEnvironment env;
+    const QByteArray jpeg = EncodedPicture("JPEG", QSize(1600, 1200));
+    const QString path = env.file(QStringLiteral("photo.jpg"), jpeg + "appended after the picture");
+    const QString bmp = env.file(QStringLiteral("picture.bmp"), EncodedPicture("BMP"));
+
+    PictureReadAhead::start(bmp);
+    std::shared_ptr<PictureReadAhead> readAhead = PictureReadAhead::take();
+    QVERIFY(readAhead);
+    QVERIFY(!readAhead->bytesFor(bmp));
+
+    PictureReadAhead::start(path);
+    readAhead = PictureReadAhead::take();
+    QVERIFY(readAhead);
+    QVERIFY(!PictureReadAhead::take());
+    QVERIFY(!readAhead->bytesFor(bmp));
+    std::optional<QByteArray> bytes = readAhead->bytesFor(path);
+    QVERIFY(bytes);
+    QCOMPARE(*bytes, jpeg);
+    QVERIFY(!readAhead->bytesFor(path));
+
+    // Those bytes are the picture, whatever has become of the file since.
+    QVERIFY(QFile::remove(path));
+    const BoardPictureRead read = ReadBoardPictureFor(BoardFit{6000, 9000, 1}, path, ContentKeyStart::Now, bytes);
+    QVERIFY2(!read.picture.isNull(), qPrintable(read.why));
+    QCOMPARE(read.picture.size(), QSize(533, 400));
+    QCOMPARE(read.origin.contentKey.get(), RecordPicture::ContentKey(jpeg));
+
+    // The window takes the reading begun for its last picture.
+    const QString again = env.file(QStringLiteral("photo.jpg"), jpeg);
+    env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\nOpenLastImage=1\nLastImage=" + again.toUtf8() + "\n");
+    PictureReadAhead::start(again);
+    FrmMain frm;
+    QVERIFY(!PictureReadAhead::take());
+    frm.startUp();
+    QTRY_COMPARE(frm.lblImgPath.text(), again);
+    QCOMPARE(frm.Pic1.size(), QSize(1440, 1080));
 }
 
 void TestStartup::boardIsCentredOnTheScreen()
