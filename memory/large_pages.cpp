@@ -1,6 +1,8 @@
 #include "memory/large_pages.h"
 
 #include <cstdlib>
+#include <limits>
+#include <new>
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
@@ -22,6 +24,35 @@ void AdviseLargePages(void *data, qsizetype size)
     (void)data;
     (void)size;
 #endif
+}
+
+QByteArray LargePageBytes(qsizetype size)
+{
+    if (size < 0 || size > std::numeric_limits<qsizetype>::max() / 2)
+        return QByteArray();
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    if (size >= LargeImageBytes) {
+        // A large page's worth longer, so that a large page begins inside;
+        // the bytes before it, never touched, are dropped from the front,
+        // which keeps the array where it is.
+        QByteArray bytes;
+        try {
+            bytes = QByteArray(size + qsizetype(LargePage), Qt::Uninitialized);
+        } catch (const std::bad_alloc &) {
+            return QByteArray();
+        }
+        const qsizetype front = qsizetype((LargePage - quintptr(bytes.constData()) % LargePage) % LargePage);
+        AdviseLargePages(bytes.data() + front, size);
+        bytes.remove(0, front);
+        bytes.truncate(size);
+        return bytes;
+    }
+#endif
+    try {
+        return QByteArray(size, Qt::Uninitialized);
+    } catch (const std::bad_alloc &) {
+        return QByteArray();
+    }
 }
 
 QImage LargePageImage(QSize size, QImage::Format format)

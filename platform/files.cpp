@@ -232,8 +232,9 @@ QByteArray ReadLargeBlock(QFile &file, qint64 count)
 {
     if (count < 0 || count > qint64(std::numeric_limits<qsizetype>::max() / 2))
         return QByteArray();
-    QByteArray block(qsizetype(count), Qt::Uninitialized);
-    AdviseLargePages(block.data(), block.size());
+    QByteArray block = LargePageBytes(qsizetype(count));
+    if (block.size() != count)
+        return QByteArray();
     qint64 done = 0;
     while (done < count) {
         const qint64 got = file.read(block.data() + done, count - done);

@@ -301,7 +301,11 @@ void TestStartup::slowReopening()
 void TestStartup::lastPictureReadBeforeTheWindow()
 {
     TestEnvironment env;
-    const QByteArray jpeg = EncodedPicture("JPEG", QSize(1600, 1200));
+    // Noise, so that the file is megabytes long, as a photograph is.
+    const QByteArray noise = RandomBytes(1600 * 1200 * 4, 7);
+    const QByteArray jpeg =
+        Encoded(QImage(reinterpret_cast<const uchar *>(noise.constData()), 1600, 1200, QImage::Format_RGB32), "JPEG");
+    QVERIFY(jpeg.size() > (1 << 20));
     const QString path = env.file(QStringLiteral("photo.jpg"), jpeg + "appended after the picture");
     const QString bmp = env.file(QStringLiteral("picture.bmp"), EncodedPicture("BMP"));
 
