@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -26,8 +27,31 @@ struct FreeDeleter {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 
+// The names asked of the server here; each is answered once per connection.
+constexpr std::array<const char *, 4> AtomNames{"_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_MOTIF_WM_HINTS",
+                                                "_NET_FRAME_EXTENTS"};
+
+// An atom never changes while the connection lasts, and asking for one is a
+// round trip to a server that may be busy drawing the game's first frame:
+// all of them are asked for together the first time one is wanted, and
+// kept. Called on the window thread only.
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
+    static xcb_connection_t *askedOf = nullptr;
+    static std::array<xcb_atom_t, AtomNames.size()> atoms{};
+    if (askedOf != c) {
+        std::array<xcb_intern_atom_cookie_t, AtomNames.size()> cookies{};
+        for (size_t i = 0; i < AtomNames.size(); ++i)
+            cookies[i] = xcb_intern_atom(c, 0, uint16_t(qstrlen(AtomNames[i])), AtomNames[i]);
+        for (size_t i = 0; i < AtomNames.size(); ++i) {
+            const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+            atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+        askedOf = c;
+    }
+    for (size_t i = 0; i < AtomNames.size(); ++i)
+        if (qstrcmp(AtomNames[i], name) == 0)
+            return atoms[i];
     const Reply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
