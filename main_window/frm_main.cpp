@@ -220,8 +220,8 @@ void FrmMain::startUp()
             reopening_.reset();
         } else {
             keptLastImage_ = lastImage_;
-            coverBoard(true);
-            QTimer::singleShot(ReopenWait, this, [this] { coverBoard(false); });
+            PicObjectsBorder->hide();
+            QTimer::singleShot(ReopenWait, this, [this] { PicObjectsBorder->show(); });
         }
     }
     if (reopened && !reopened->picture.isNull()) {
@@ -424,7 +424,7 @@ void FrmMain::takeLateReopening()
 {
     if (!reopening_)
         return;
-    const auto boardShown = qScopeGuard([this] { coverBoard(false); });
+    const auto boardShown = qScopeGuard([this] { PicObjectsBorder->show(); });
     std::optional<BoardPictureRead> read;
     {
         const std::lock_guard lock(reopening_->mutex);
@@ -455,27 +455,6 @@ void FrmMain::takeLateReopening()
     FormLoad_For_OpenDialog();
     CenterBoard();
     PaintBackground();
-}
-
-// The board's place shows the back colour while covered, and takes no
-// clicks. (Hiding the board instead would leave its place to the window's
-// own surface, and drawing all of that costs the first frame several times
-// what the cover does.)
-void FrmMain::coverBoard(bool covered)
-{
-    if (!covered) {
-        if (boardCover)
-            boardCover->hide();
-        return;
-    }
-    if (!boardCover) {
-        boardCover = new QWidget(PicObjectsBorder);
-        boardCover->setAutoFillBackground(true);
-        boardCover->setMouseTracking(true);
-    }
-    boardCover->setGeometry(PicObjectsBorder->rect());
-    boardCover->raise();
-    boardCover->show();
 }
 
 void FrmMain::workOutReopenedKeyLater()
@@ -563,8 +542,6 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == PicObjectsBorder && event->type() == QEvent::MouseMove)
         hideToolbar();
-    if (watched == PicObjectsBorder && event->type() == QEvent::Resize && boardCover)
-        boardCover->setGeometry(PicObjectsBorder->rect());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -86,9 +86,6 @@ public:
 
     // --- controls ---
     QWidget *PicObjectsBorder = nullptr;
-    // Over the board, in the back colour, while the last picture is still
-    // on its way at start-up; made only then.
-    QWidget *boardCover = nullptr;
     std::array<TileWidget *, Board::TileCount> PicObjects{};
     QLabel *lblStatus = nullptr;
     QLabel *lblTime = nullptr;
@@ -202,7 +199,6 @@ private:
     void takeLateReopening();
     void workOutReopenedKeyLater();
     void stopListeningForReopening();
-    void coverBoard(bool covered);
     QPointer<FrmPriview> frmPriview_;
     QPointer<FrmComplete> frmComplete_;
     QImage surface_;

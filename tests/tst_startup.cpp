@@ -264,23 +264,16 @@ void TestStartup::slowReopening()
     QVERIFY(frm.lblImgPath.text().isEmpty());
     QCOMPARE(frm.Pic1.size(), QSize(800, 600));
     QCOMPARE(env.platform().heldWork.size(), 1);
-    // What the player sees at the board's centre: the back colour while it
-    // is left out, else a picture (the built-in photograph has none of it).
-    const auto boardLeftOut = [&frm] {
-        const QRect board = frm.PicObjectsBorder->geometry();
-        return frm.grab(board).toImage().pixel(board.width() / 2, board.height() / 2)
-               == QRgb(0xFF000000 | FrmMain::BackColour);
-    };
-    QVERIFY(boardLeftOut());
+    QVERIFY(frm.PicObjectsBorder->isHidden());
     if (lands == QLatin1String("never"))
-        QTRY_VERIFY(!boardLeftOut());
+        QTRY_VERIFY(frm.PicObjectsBorder->isVisible());
 
     if (lands == QLatin1String("after shuffle"))
         frm.imgRandom_Click();
     if (lands != QLatin1String("never"))
         env.platform().heldWork.dequeue()();
     QCoreApplication::processEvents();
-    QVERIFY(!boardLeftOut());
+    QVERIFY(frm.PicObjectsBorder->isVisible());
     QCOMPARE(frm.lblImgPath.text(), taken ? path : QString());
     QCOMPARE(frm.Pic1.size(), taken ? QSize(400, 300) : QSize(800, 600));
     QCOMPARE(frm.board.picMainSurface().size(), frm.Pic1.size());
