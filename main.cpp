@@ -13,10 +13,11 @@ int main(int argc, char *argv[])
     // the display and the making of the window.
     {
         using namespace SettingKey;
-        const QString location = DefaultSettingsLocation();
-        const SettingsStore::Backend backend = DefaultSettingsBackend();
-        if (PeekStoredSetting(location, backend, QString::fromLatin1(OpenLastImage)) == QLatin1String("1"))
-            PictureReadAhead::start(PeekStoredSetting(location, backend, QString::fromLatin1(LastImage)));
+        const QStringList stored =
+            PeekStoredSettings(DefaultSettingsLocation(), DefaultSettingsBackend(),
+                               {QString::fromLatin1(OpenLastImage), QString::fromLatin1(LastImage)});
+        if (stored.at(0) == QLatin1String("1"))
+            PictureReadAhead::start(stored.at(1));
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tilvane"));

@@ -652,15 +652,16 @@ SettingsStore::Backend DefaultSettingsBackend()
 #endif
 }
 
-QString PeekStoredSetting(const QString &location, SettingsStore::Backend backend, const QString &key)
+QStringList PeekStoredSettings(const QString &location, SettingsStore::Backend backend, const QStringList &keys)
 {
-    if (backend != SettingsStore::Backend::IniFile)
-        return QString();
     QSettings::SettingsMap values;
     QString why;
-    if (!readFile(location, &values, &why))
-        return QString();
-    return values.value(groupedKey(key)).toString();
+    if (backend != SettingsStore::Backend::IniFile || !readFile(location, &values, &why))
+        values.clear();
+    QStringList texts;
+    for (const QString &key : keys)
+        texts << values.value(groupedKey(key)).toString();
+    return texts;
 }
 
 CurrentSettingsStore::CurrentSettingsStore(SettingsStore &store) : previous_(std::exchange(current(), &store)) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -75,11 +76,12 @@ private:
 QString DefaultSettingsLocation();
 SettingsStore::Backend DefaultSettingsBackend();
 
-// The text an INI store at location holds under key, read without a store:
-// for a look at the settings before the program has its windows, when
-// nobody could be told of a file that cannot be read. Empty when the key
-// is not there, the file cannot be read, or the backend is not an INI file.
-QString PeekStoredSetting(const QString &location, SettingsStore::Backend backend, const QString &key);
+// The texts an INI store at location holds under keys, in their order,
+// read without a store: for a look at the settings before the program has
+// its windows, when nobody could be told of a file that cannot be read.
+// Empty texts when a key is not there, the file cannot be read, or the
+// backend is not an INI file.
+QStringList PeekStoredSettings(const QString &location, SettingsStore::Backend backend, const QStringList &keys);
 
 // Makes a store the one the functions below act on, for the life of this
 // object, and puts the previous one back when it goes. The store must

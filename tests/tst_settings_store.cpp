@@ -212,8 +212,8 @@ void TestSettingsStore::damagedFiles()
         const qsizetype equals = line.indexOf(u'=');
         QCOMPARE(ReadSetting(line.left(equals)), line.mid(equals + 1));
         // The look the program takes before it has a window reads the same.
-        QCOMPARE(PeekStoredSetting(env.settingsFile(), SettingsStore::Backend::IniFile, line.left(equals)),
-                 line.mid(equals + 1));
+        QCOMPARE(PeekStoredSettings(env.settingsFile(), SettingsStore::Backend::IniFile, {line.left(equals)}),
+                 QStringList{line.mid(equals + 1)});
     }
 
     // The game's own writes after such a start: a preview drag, the shutdown.
