@@ -108,7 +108,12 @@ FrmMain::FrmMain() : QWidget(nullptr)
             reopening_ = std::make_shared<Reopening>();
             platform().runBeside([fit, path = lastImage_, state = reopening_, readAhead] {
                 std::optional<QByteArray> bytes = readAhead ? readAhead->bytesFor(path) : std::nullopt;
-                BoardPictureRead read = ReadBoardPictureFor(fit, path, ContentKeyStart::KeyLater, std::move(bytes));
+                // The board's picture of the same bytes may have been kept
+                // by an earlier start; it is read in a fraction of the time.
+                std::optional<BoardPictureRead> kept = bytes ? ReadKeptBoardPictureFor(fit, *bytes) : std::nullopt;
+                BoardPictureRead read =
+                    kept ? std::move(*kept)
+                         : ReadBoardPictureFor(fit, path, ContentKeyStart::KeyLater, std::move(bytes));
                 const std::lock_guard lock(state->mutex);
                 state->read = std::move(read);
                 // Posted under the lock: the window stops listening under
@@ -460,6 +465,14 @@ void FrmMain::takeLateReopening()
 void FrmMain::workOutReopenedKeyLater()
 {
     QTimer::singleShot(ReopenedKeyDelay, this, [key = Pic1Origin.contentKey] { WorkOutContentKey(key); });
+    keepPictureLater();
+}
+
+void FrmMain::keepPictureLater()
+{
+    // Once the start or the opening is over: what is kept is for the next
+    // start, and making it takes the processor for a moment.
+    QTimer::singleShot(ReopenedKeyDelay, this, [this] { KeepBoardPicture(*this); });
 }
 
 void FrmMain::paintEvent(QPaintEvent *)

@@ -67,6 +67,9 @@ public:
     // The settings that shutdown writes ("LastImage"), also for a process
     // that ends without its window being unloaded.
     void writeShutdownSettings();
+    // A moment from now, keeps the board's picture for the next start
+    // (KeepBoardPicture), should it still be the one in play.
+    void keepPictureLater();
 
     QWidget &mainWindow() override { return *this; }
     QByteArray recordPicture() const override;

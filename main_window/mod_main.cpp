@@ -1,9 +1,11 @@
 #include "main_window/mod_main.h"
 
 #include "main_window/frm_main.h"
+#include "main_window/kept_picture.h"
 #include "main_window/picture_file.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "settings/settings_store.h"
 
 #include "board/records.h"
 #include "board/twips.h"
@@ -117,6 +119,46 @@ BoardPictureRead ReadBoardPictureDataFor(const BoardFit &fit, const QByteArray &
     return result;
 }
 
+std::optional<BoardPictureRead> ReadKeptBoardPictureFor(const BoardFit &fit, const QByteArray &fileBytes)
+{
+    const QString file = KeptPicturePath();
+    const std::optional<KeptPictureKey> kept = KeptPictureKeyIn(file);
+    // The cheap checks first: the digest of a photograph's bytes takes a
+    // good part of the time of reading the kept pixels.
+    if (!kept || kept->dataSize != fileBytes.size() || kept->density != std::max<qreal>(1, fit.density)
+        || boardReadSize(fit, kept->fullSize) != kept->readSize)
+        return std::nullopt;
+    QByteArray contentKey = RecordPicture::ContentKey(fileBytes);
+    if (contentKey != kept->contentKey)
+        return std::nullopt;
+    QImage picture = ReadKeptPicture(file, *kept);
+    if (picture.isNull())
+        return std::nullopt;
+    picture.setDevicePixelRatio(std::max<qreal>(1, fit.density));
+    BoardPictureRead result;
+    result.picture = picture;
+    std::promise<QByteArray> worked;
+    worked.set_value(std::move(contentKey));
+    result.origin = {fileBytes, kept->fullSize, kept->readSize, picture.cacheKey(), worked.get_future().share()};
+    return result;
+}
+
+bool KeepBoardPicture(const FrmMain &main)
+{
+    const FrmMain::PictureOrigin &origin = main.Pic1Origin;
+    // Only a JPEG is read ahead at a start (ReadJpegFileBytes).
+    if (origin.key != main.Pic1.cacheKey() || origin.data.isEmpty() || !origin.data.startsWith("\xFF\xD8\xFF")
+        || ReadSetting(QString::fromLatin1(SettingKey::OpenLastImage)) != QLatin1String("1"))
+        return false;
+    QThreadPool::globalInstance()->start([origin, picture = main.Pic1, file = KeptPicturePath()] {
+        KeepPicture(
+            file,
+            {origin.contentKey.get(), origin.data.size(), origin.fullSize, origin.readSize, picture.devicePixelRatio()},
+            picture);
+    });
+    return true;
+}
+
 void WorkOutContentKey(const std::shared_future<QByteArray> &key)
 {
     if (key.valid() && key.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
@@ -196,6 +238,7 @@ void showOpenedPicture(FrmMain &main, const BoardPictureRead &read, const QStrin
     main.board.assignPicture(read.picture);
     main.Pic1 = read.picture;
     main.Pic1Origin = read.origin;
+    main.keepPictureLater();
     main.lblImgPath.setText(path);
     main.UnloadPriview();
     main.lblThumbMode.setText(QStringLiteral("0"));

@@ -56,6 +56,17 @@ enum class ContentKeyStart { Now, KeyLater };
 BoardPictureRead ReadBoardPictureFor(const BoardFit &fit, const QString &path,
                                      ContentKeyStart keyStart = ContentKeyStart::Now,
                                      std::optional<QByteArray> fileBytes = std::nullopt);
+// A start's reading of the last picture from its file's bytes (as
+// ReadJpegFileBytes gives them), when the board's picture of those bytes
+// was kept for this fit (see kept_picture.h): the kept pixels, with the
+// content key already worked out, as ReadBoardPictureFor would have given
+// them. Nothing when no such picture is kept.
+std::optional<BoardPictureRead> ReadKeptBoardPictureFor(const BoardFit &fit, const QByteArray &fileBytes);
+// Keeps the board's picture for the next start beside the window's thread,
+// when the next start may reopen it and would have to decode it again: a
+// JPEG read at a reduced size, while the game reopens its last picture.
+// True when it has set off keeping it.
+bool KeepBoardPicture(const FrmMain &main);
 // Works out a content key left for later beside the calling thread; one
 // already worked out, or under way, is left as it is.
 void WorkOutContentKey(const std::shared_future<QByteArray> &key);

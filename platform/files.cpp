@@ -208,6 +208,11 @@ void RemoveAbandonedLockFile(const QString &lockPath)
 
 bool SaveFileWhole(const QString &path, const QByteArray &contents, QString *error)
 {
+    return SaveFileWhole(path, {QByteArrayView(contents)}, error);
+}
+
+bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> parts, QString *error)
+{
     // A buffered QSaveFile flushes at commit and takes a short write there
     // for success; unbuffered, the count written tells.
     QSaveFile file(path);
@@ -215,11 +220,13 @@ bool SaveFileWhole(const QString &path, const QByteArray &contents, QString *err
         *error = file.errorString();
         return false;
     }
-    if (file.write(contents) != contents.size()) {
-        *error =
-            file.error() == QFileDevice::NoError ? QStringLiteral("the disk took only part of it") : file.errorString();
-        file.cancelWriting();
-        return false;
+    for (QByteArrayView part : parts) {
+        if (file.write(part.data(), part.size()) != part.size()) {
+            *error = file.error() == QFileDevice::NoError ? QStringLiteral("the disk took only part of it")
+                                                          : file.errorString();
+            file.cancelWriting();
+            return false;
+        }
     }
     if (!file.commit()) {
         *error = file.errorString();

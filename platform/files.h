@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
+
 class QFile;
 
 // File-system calls that must never block the game: a FIFO or a device can
@@ -38,6 +40,8 @@ QByteArray ReadLargeBlock(QFile &file, qint64 count);
 // place in one step. On any failure the old file is left as it was and
 // *error says why. A symbolic link at path is written through.
 bool SaveFileWhole(const QString &path, const QByteArray &contents, QString *error);
+// The same for contents given in parts, written one after the other.
+bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> parts, QString *error);
 
 // True when nothing but a regular file (or nothing at all) is at path.
 // Otherwise false, with *error saying what is there.

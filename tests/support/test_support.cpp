@@ -126,11 +126,13 @@ TestEnvironment::TestEnvironment()
     platform_ = recording.get();
     previous_ = installPlatform(std::move(recording));
     reopenSettings();
-    // The game's data folder (the pasted picture, the records of won games)
-    // lies in the fixture's folder too, never in the user's.
-    previousDataHome_ = qgetenv("XDG_DATA_HOME");
-    hadDataHome_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
+    // The game's data and cache folders (the pasted picture, the records of
+    // won games, the kept board picture) lie in the fixture's folder too,
+    // never in the user's.
+    for (auto &[name, folder, saved] : homes_) {
+        saved = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+        qputenv(name, QFile::encodeName(dir_.filePath(QString::fromLatin1(folder))));
+    }
 }
 
 TestEnvironment::~TestEnvironment()
@@ -138,10 +140,12 @@ TestEnvironment::~TestEnvironment()
     currentSettings_.reset();
     settings_.reset();
     installPlatform(std::move(previous_));
-    if (hadDataHome_)
-        qputenv("XDG_DATA_HOME", previousDataHome_);
-    else
-        qunsetenv("XDG_DATA_HOME");
+    for (const auto &[name, folder, saved] : homes_) {
+        if (saved)
+            qputenv(name, *saved);
+        else
+            qunsetenv(name);
+    }
 }
 
 void TestEnvironment::reopenSettings()

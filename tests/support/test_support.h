@@ -112,13 +112,18 @@ public:
     // Creates a file inside the temporary folder and returns its path.
     QString file(const QString &name, const QByteArray &contents = QByteArray()) const;
     QString dir() const { return dir_.path(); }
-    // XDG_DATA_HOME while the fixture lives.
+    // XDG_DATA_HOME and XDG_CACHE_HOME while the fixture lives.
     QString dataHome() const { return dir_.filePath(QStringLiteral("data")); }
+    QString cacheHome() const { return dir_.filePath(QStringLiteral("cache")); }
 
 private:
     QTemporaryDir dir_;
-    QByteArray previousDataHome_;
-    bool hadDataHome_ = false;
+    struct Home {
+        const char *name;
+        const char *folder;
+        std::optional<QByteArray> saved;
+    };
+    Home homes_[2] = {{"XDG_DATA_HOME", "data", {}}, {"XDG_CACHE_HOME", "cache", {}}};
     RecordingPlatform *platform_ = nullptr;
     std::unique_ptr<Platform> previous_;
     std::unique_ptr<SettingsStore> settings_;
