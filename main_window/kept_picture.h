@@ -32,8 +32,9 @@ struct KeptPictureKey {
 QString KeptPicturePath();
 
 // Writes picture (readSize, RGB32) under key to file, whole or not at all,
-// creating its folder. A picture kept there under the same key is left as
-// it is. False when nothing was written.
+// creating its folder; like the player's own picture, the file is for its
+// owner's eyes only. A picture kept there under the same key is left as it
+// is. False when nothing was written.
 bool KeepPicture(const QString &file, const KeptPictureKey &key, const QImage &picture);
 
 // What the picture kept in file was made from, when file holds one.

@@ -211,13 +211,19 @@ bool SaveFileWhole(const QString &path, const QByteArray &contents, QString *err
     return SaveFileWhole(path, {QByteArrayView(contents)}, error);
 }
 
-bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> parts, QString *error)
+bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> parts, QString *error, bool ownerOnly)
 {
     // A buffered QSaveFile flushes at commit and takes a short write there
     // for success; unbuffered, the count written tells.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = file.errorString();
+        return false;
+    }
+    // Set on the new file before anything is in it.
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        *error = file.errorString();
+        file.cancelWriting();
         return false;
     }
     for (QByteArrayView part : parts) {

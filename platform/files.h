@@ -40,8 +40,10 @@ QByteArray ReadLargeBlock(QFile &file, qint64 count);
 // place in one step. On any failure the old file is left as it was and
 // *error says why. A symbolic link at path is written through.
 bool SaveFileWhole(const QString &path, const QByteArray &contents, QString *error);
-// The same for contents given in parts, written one after the other.
-bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> parts, QString *error);
+// The same for contents given in parts, written one after the other; with
+// ownerOnly, a new file is readable and writable by its owner alone.
+bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> parts, QString *error,
+                   bool ownerOnly = false);
 
 // True when nothing but a regular file (or nothing at all) is at path.
 // Otherwise false, with *error saying what is there.

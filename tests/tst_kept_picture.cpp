@@ -69,6 +69,11 @@ void TestKeptPicture::readsBackAsDecoded()
     const KeptPictureKey key{RecordPicture::ContentKey(photo), photo.size(), QSize(1200, 900), QSize(533, 400), 1};
     QVERIFY(KeepPicture(KeptPicturePath(), key, decoded.picture));
     QVERIFY(KeptPicturePath().startsWith(env.cacheHome() + QLatin1Char('/')));
+#ifdef Q_OS_UNIX
+    // A copy of the player's picture: theirs alone to read.
+    QCOMPARE(QFile::permissions(KeptPicturePath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
     // Kept already: not written again.
     QVERIFY(!KeepPicture(KeptPicturePath(), key, decoded.picture));
 
