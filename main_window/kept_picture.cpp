@@ -33,9 +33,10 @@ QByteArray headerFor(const KeptPictureKey &key, qint64 pixelBytes)
     return header;
 }
 
+// Four bytes a pixel, so rows need no padding.
 qint64 pixelBytesFor(QSize size)
 {
-    return qint64(size.height()) * ((qint64(size.width()) * 4 + 3) / 4 * 4);
+    return qint64(size.height()) * size.width() * 4;
 }
 
 bool plausible(const KeptPictureKey &key)
@@ -96,26 +97,21 @@ std::optional<KeptPictureKey> KeptPictureKeyIn(const QString &file)
     return header->key;
 }
 
-QImage ReadKeptPicture(const QString &file, const KeptPictureKey &key)
+QImage ReadKeptPicture(const QString &file, const std::function<bool(const KeptPictureKey &)> &wanted,
+                       KeptPictureKey *key)
 {
     QFile kept;
     QString reason;
     if (!OpenRegularFile(file, &kept, &reason))
         return QImage();
     const std::optional<Header> header = readHeader(kept);
-    if (!header || !(header->key == key) || !kept.seek(header->headerBytes))
+    if (!header || !wanted(header->key) || !kept.seek(header->headerBytes))
         return QImage();
-    QImage picture = LargePageImage(key.readSize, KeptFormat);
-    if (picture.isNull() || picture.sizeInBytes() != pixelBytesFor(key.readSize))
+    QImage picture = LargePageImage(header->key.readSize, KeptFormat);
+    if (picture.isNull() || picture.sizeInBytes() != pixelBytesFor(header->key.readSize)
+        || !ReadExactly(kept, reinterpret_cast<char *>(picture.bits()), picture.sizeInBytes()))
         return QImage();
-    const qint64 wanted = picture.sizeInBytes();
-    qint64 done = 0;
-    while (done < wanted) {
-        const qint64 got = kept.read(reinterpret_cast<char *>(picture.bits()) + done, wanted - done);
-        if (got <= 0)
-            return QImage();
-        done += got;
-    }
+    *key = header->key;
     return picture;
 }
 

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The board's picture of the last photograph, kept between starts.
@@ -40,6 +41,8 @@ bool KeepPicture(const QString &file, const KeptPictureKey &key, const QImage &p
 // What the picture kept in file was made from, when file holds one.
 std::optional<KeptPictureKey> KeptPictureKeyIn(const QString &file);
 
-// The picture kept in file when it was kept under key and is there whole;
-// otherwise a null image. Its device pixel ratio is left at 1.
-QImage ReadKeptPicture(const QString &file, const KeptPictureKey &key);
+// The picture kept in file, when it is there whole and wanted accepts what
+// it was kept under (then also given in *key); otherwise a null image. Its
+// device pixel ratio is left at 1.
+QImage ReadKeptPicture(const QString &file, const std::function<bool(const KeptPictureKey &)> &wanted,
+                       KeptPictureKey *key);

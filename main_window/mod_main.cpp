@@ -121,17 +121,20 @@ BoardPictureRead ReadBoardPictureDataFor(const BoardFit &fit, const QByteArray &
 
 std::optional<BoardPictureRead> ReadKeptBoardPictureFor(const BoardFit &fit, const QByteArray &fileBytes)
 {
-    const QString file = KeptPicturePath();
-    const std::optional<KeptPictureKey> kept = KeptPictureKeyIn(file);
-    // The cheap checks first: the digest of a photograph's bytes takes a
-    // good part of the time of reading the kept pixels.
-    if (!kept || kept->dataSize != fileBytes.size() || kept->density != std::max<qreal>(1, fit.density)
-        || boardReadSize(fit, kept->fullSize) != kept->readSize)
-        return std::nullopt;
-    QByteArray contentKey = RecordPicture::ContentKey(fileBytes);
-    if (contentKey != kept->contentKey)
-        return std::nullopt;
-    QImage picture = ReadKeptPicture(file, *kept);
+    KeptPictureKey kept;
+    QByteArray contentKey;
+    QImage picture = ReadKeptPicture(
+        KeptPicturePath(),
+        [&](const KeptPictureKey &key) {
+            // The cheap checks first: the digest of a photograph's bytes
+            // takes a good part of the time of reading the kept pixels.
+            if (key.dataSize != fileBytes.size() || key.density != std::max<qreal>(1, fit.density)
+                || boardReadSize(fit, key.fullSize) != key.readSize)
+                return false;
+            contentKey = RecordPicture::ContentKey(fileBytes);
+            return contentKey == key.contentKey;
+        },
+        &kept);
     if (picture.isNull())
         return std::nullopt;
     picture.setDevicePixelRatio(std::max<qreal>(1, fit.density));
@@ -139,7 +142,7 @@ std::optional<BoardPictureRead> ReadKeptBoardPictureFor(const BoardFit &fit, con
     result.picture = picture;
     std::promise<QByteArray> worked;
     worked.set_value(std::move(contentKey));
-    result.origin = {fileBytes, kept->fullSize, kept->readSize, picture.cacheKey(), worked.get_future().share()};
+    result.origin = {fileBytes, kept.fullSize, kept.readSize, picture.cacheKey(), worked.get_future().share()};
     return result;
 }
 
@@ -147,7 +150,7 @@ bool KeepBoardPicture(const FrmMain &main)
 {
     const FrmMain::PictureOrigin &origin = main.Pic1Origin;
     // Only a JPEG is read ahead at a start (ReadJpegFileBytes).
-    if (origin.key != main.Pic1.cacheKey() || origin.data.isEmpty() || !origin.data.startsWith("\xFF\xD8\xFF")
+    if (origin.key != main.Pic1.cacheKey() || origin.data.isEmpty() || !IsJpegData(origin.data)
         || ReadSetting(QString::fromLatin1(SettingKey::OpenLastImage)) != QLatin1String("1"))
         return false;
     QThreadPool::globalInstance()->start([origin, picture = main.Pic1, file = KeptPicturePath()] {

@@ -326,7 +326,7 @@ private:
 // should cost, and at start-up more than the whole window's making.
 bool isJpeg(QIODevice &device)
 {
-    return device.peek(3) == QByteArrayLiteral("\xFF\xD8\xFF");
+    return IsJpegData(device.peek(3));
 }
 
 QByteArray pictureFormat(QIODevice &device)
@@ -442,6 +442,11 @@ std::optional<QByteArray> ReadJpegFileBytes(const QString &path)
     if (!readPictureBytes(path, Formats::JpegOnly, &bytes, &why))
         return std::nullopt;
     return bytes;
+}
+
+bool IsJpegData(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xFF\xD8\xFF");
 }
 
 QImage ReadPictureData(const QByteArray &data, QString *why, const std::function<QSize(QSize)> &reducedSize)

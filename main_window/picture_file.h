@@ -32,6 +32,8 @@ QImage ReadPictureData(const QByteArray &data, QString *why = nullptr,
 // the file is not a JPEG or cannot be read. It touches the file alone, not
 // Qt's image readers, so it may run before the application object exists.
 std::optional<QByteArray> ReadJpegFileBytes(const QString &path);
+// True when bytes begin as a JPEG file does.
+bool IsJpegData(QByteArrayView bytes);
 
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
 // A JPEG's own data ends within this many bytes of the file's start, or it

@@ -246,14 +246,19 @@ QByteArray ReadLargeBlock(QFile &file, qint64 count)
     if (count < 0 || count > qint64(std::numeric_limits<qsizetype>::max() / 2))
         return QByteArray();
     QByteArray block = LargePageBytes(qsizetype(count));
-    if (block.size() != count)
+    if (block.size() != count || !ReadExactly(file, block.data(), count))
         return QByteArray();
+    return block;
+}
+
+bool ReadExactly(QFile &file, char *into, qint64 count)
+{
     qint64 done = 0;
     while (done < count) {
-        const qint64 got = file.read(block.data() + done, count - done);
+        const qint64 got = file.read(into + done, count - done);
         if (got <= 0)
-            return QByteArray();
+            return false;
         done += got;
     }
-    return block;
+    return true;
 }

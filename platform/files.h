@@ -28,6 +28,10 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
 // file, or it cannot be read.
 bool OpenRegularFile(const QString &path, QFile *file, QString *reason);
 
+// Reads exactly count bytes from file into memory at into; false when
+// fewer are there or the read fails.
+bool ReadExactly(QFile &file, char *into, qint64 count);
+
 // Reads count bytes from file into a new buffer; a null array when fewer
 // are there. A buffer of many megabytes is asked of the system in large
 // pages where it offers them: filling it and reading it back then cost a
