@@ -641,16 +641,22 @@ void TestGame::pictureOpenedOnASmallScreenGrowsWithIt()
     OpenImageFile(frm, path);
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QCOMPARE(frm.size(), QSize(1280, 720));
-    QCOMPARE(frm.Pic1.size(), QSize(960, 720));
     QCOMPARE(frm.PicObjectsBorder->size(), QSize(960, 720));
+    // On a denser screen the small screen has room for every pixel of the
+    // picture: it is read whole, and only here read small.
+    const bool readSmall = frm.devicePixelRatioF() == 1;
+    if (readSmall)
+        QCOMPARE(frm.Pic1.size(), QSize(960, 720));
 
     env.platform().screen = QRect(0, 0, 1920, 1080);
     frm.resize(1920, 1080);
     QTRY_COMPARE(frm.PicObjectsBorder->size(), QSize(1200, 900));
     QCOMPARE(frm.Pic1.size(), QSize(1200, 900));
-    QCOMPARE(frm.board.picMainSurface().size(), QSize(1200, 900));
-    // The full picture's pixels, not the small read's stretched.
-    QCOMPARE(frm.board.picMainSurface().pixel(1199, 899), tall.pixel(1199, 899));
+    if (readSmall) {
+        QCOMPARE(frm.board.picMainSurface().size(), QSize(1200, 900));
+        // The full picture's pixels, not the small read's stretched.
+        QCOMPARE(frm.board.picMainSurface().pixel(1199, 899), tall.pixel(1199, 899));
+    }
 }
 
 QTEST_MAIN(TestGame)
