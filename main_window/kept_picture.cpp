@@ -128,5 +128,5 @@ bool KeepPicture(const QString &file, const KeptPictureKey &key, const QImage &p
     return SaveFileWhole(file,
                          {QByteArrayView(headerFor(key, picture.sizeInBytes())),
                           QByteArrayView(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes())},
-                         &why, true);
+                         &why, SavedFile::Private);
 }

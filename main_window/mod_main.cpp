@@ -336,14 +336,20 @@ BoardPictureRead readPastedPicture(const BoardFit &fit, const ClipboardContent &
         if (!result.origin.data.isEmpty())
             result.origin.data = data;
     }
+    // Known by the bytes kept in the file, as every picture is by its
+    // file's: the next start that reopens the file finds the same key.
+    std::promise<QByteArray> key;
+    key.set_value(RecordPicture::ContentKey(data));
+    result.origin.contentKey = key.get_future().share();
     if (*requests != request)
         return BoardPictureRead();
     const QString path = PastedPicturePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Written whole or not at all: a half-written file would be what the
     // next start finds, and a failed write leaves the last one as it was.
+    // A copy of the player's picture, it is the player's alone.
     QString why;
-    if (!SaveFileWhole(path, data, &why)) {
+    if (!SaveFileWhole(path, {QByteArrayView(data)}, &why, SavedFile::Private)) {
         result = BoardPictureRead();
         result.why = QStringLiteral("it cannot be saved as \"%1\" (%2)").arg(QDir::toNativeSeparators(path), why);
     }

@@ -2,6 +2,7 @@
 
 #include "memory/large_pages.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -211,8 +212,15 @@ bool SaveFileWhole(const QString &path, const QByteArray &contents, QString *err
     return SaveFileWhole(path, {QByteArrayView(contents)}, error);
 }
 
-bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> parts, QString *error, bool ownerOnly)
+bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> parts, QString *error, SavedFile kind)
 {
+    const bool ownerOnly = kind == SavedFile::Private;
+    // QSaveFile writes where a link points; the link goes first, so the new
+    // file takes its own place.
+    if (ownerOnly && QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+        *error = QCoreApplication::translate("Files", "a link stands in its place and cannot be removed");
+        return false;
+    }
     // A buffered QSaveFile flushes at commit and takes a short write there
     // for success; unbuffered, the count written tells.
     QSaveFile file(path);

@@ -44,10 +44,15 @@ QByteArray ReadLargeBlock(QFile &file, qint64 count);
 // place in one step. On any failure the old file is left as it was and
 // *error says why. A symbolic link at path is written through.
 bool SaveFileWhole(const QString &path, const QByteArray &contents, QString *error);
-// The same for contents given in parts, written one after the other; with
-// ownerOnly, a new file is readable and writable by its owner alone.
+// How a saved file may be seen. Shared: as the user's files are made, and
+// a symbolic link at the path is written through (a dotfile manager links
+// the settings). Private, for a copy of the player's picture: readable and
+// writable by its owner alone, and a symbolic link at the path is replaced
+// by the file, never followed to wherever it points.
+enum class SavedFile { Shared, Private };
+// The same for contents given in parts, written one after the other.
 bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> parts, QString *error,
-                   bool ownerOnly = false);
+                   SavedFile kind = SavedFile::Shared);
 
 // True when nothing but a regular file (or nothing at all) is at path.
 // Otherwise false, with *error saying what is there.

@@ -3,14 +3,23 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QLockFile>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 
-#include <algorithm>
+#include <mutex>
 
 namespace {
+
+// A lock held longer than this is no writer's (a folder in the lock file's
+// place, a hung process): the run then keeps its records in memory.
+constexpr int LockWaitMs = 1500;
 
 // The games won in this run, kept whatever becomes of the file, and
 // whether the player has heard that it cannot be saved. They belong to one
@@ -21,25 +30,128 @@ struct RunRecords {
     bool playerTold = false;
 };
 
-RunRecords &runRecordsFor(const QString &path)
+// Counting runs on threads beside the window's, one of which may wait on a
+// mount for good; what it shares lives as long as the process, never torn
+// down at exit under a thread still using it.
+std::mutex &runMutex()
 {
-    static RunRecords run;
-    if (run.path != path)
-        run = RunRecords{path, {}, false};
-    return run;
+    static auto *mutex = new std::mutex;
+    return *mutex;
 }
 
-// Says once per run, without stopping the game, that the records stay in
-// memory, naming the file and the reason.
-void tellPlayer(RunRecords &run, const QString &why)
+RunRecords &runRecordsFor(const QString &path)
+{
+    static auto *run = new RunRecords;
+    if (run->path != path)
+        *run = RunRecords{path, {}, false};
+    return *run;
+}
+
+// What the player is told, once per run, when the records stay in memory:
+// which file and why.
+QString noticeFor(RunRecords &run, const QString &why, bool tooLarge)
 {
     if (run.playerTold)
-        return;
+        return QString();
     run.playerTold = true;
-    const QString text = QStringLiteral("The records cannot be saved in \"%1\": %2.\n"
-                                        "New records are kept until the game is closed.")
-                             .arg(QDir::toNativeSeparators(run.path), why);
-    platform().showNotice(QStringLiteral("Tilvane"), text);
+    const QString file = QDir::toNativeSeparators(run.path);
+    if (tooLarge)
+        return QCoreApplication::translate("RecordsFile", "The records file \"%1\" is left as it is: %2.\n"
+                                                          "New records are kept until the game is closed.")
+            .arg(file, why);
+    return QCoreApplication::translate("RecordsFile", "The records cannot be saved in \"%1\": %2.\n"
+                                                      "New records are kept until the game is closed.")
+        .arg(file, why);
+}
+
+// Runs work on the application's thread: now when called there, later
+// otherwise; never once the application is going.
+void onApplicationThread(std::function<void()> work)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QCoreApplication::closingDown())
+        return;
+    if (QThread::currentThread() == app->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+void showNotice(const QString &text)
+{
+    if (!text.isEmpty())
+        onApplicationThread([text] { platform().showNotice(QStringLiteral("Tilvane"), text); });
+}
+
+// Under the file's lock: the records the file holds are read into
+// *records, handed to change, and written back whole when it says so.
+// False, with why, when the file cannot be locked, read or written.
+bool changeUnderLock(const QString &path, const std::function<bool(GameRecords &)> &change, GameRecords *records,
+                     QString *why, bool *tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *why = QCoreApplication::translate("RecordsFile", "its folder \"%1\" cannot be created")
+                   .arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    const QString lockPath = path + QStringLiteral(".lock");
+    QString lockWhy;
+    if (!IsRegularFileOrAbsent(lockPath, &lockWhy)) {
+        *why = QCoreApplication::translate("RecordsFile", "its lock file \"%1\" is unusable (%2)")
+                   .arg(QDir::toNativeSeparators(lockPath), lockWhy);
+        return false;
+    }
+    RemoveAbandonedLockFile(lockPath);
+    QLockFile lock(lockPath);
+    if (!lock.tryLock(LockWaitMs)) {
+        *why = lock.error() == QLockFile::LockFailedError
+                   ? QCoreApplication::translate("RecordsFile", "its lock file \"%1\" stays taken")
+                         .arg(QDir::toNativeSeparators(lockPath))
+                   : QCoreApplication::translate("RecordsFile", "its lock file \"%1\" cannot be created")
+                         .arg(QDir::toNativeSeparators(lockPath));
+        return false;
+    }
+    if (!ReadRecordsFile(path, records, why, tooLarge))
+        return false;
+    if (!change(*records))
+        return true;
+    return WriteRecordsFile(path, *records, why);
+}
+
+// Counts the game against the file at path and this run's records; *notice
+// is what the player is to be told, if anything.
+RecordVerdict countWonGame(const QString &path, const FinishedGame &game, QString *notice)
+{
+    const std::lock_guard guard(runMutex());
+    RunRecords &run = runRecordsFor(path);
+    RecordVerdict verdict;
+    bool weighed = false;
+    const auto weigh = [&](GameRecords &records) {
+        weighed = true;
+        records.merge(run.won);
+        verdict = records.add(game);
+        return verdict.counted;
+    };
+    GameRecords records;
+    QString why = QCoreApplication::translate("RecordsFile", "the system names no data folder for this user");
+    bool tooLarge = false;
+    const bool saved = !path.isEmpty() && changeUnderLock(path, weigh, &records, &why, &tooLarge);
+    // A file that could not be read is not replaced: it may hold records
+    // that a write of what was read would lose.
+    if (!weighed) {
+        records = GameRecords();
+        weigh(records);
+    }
+    if (!verdict.counted)
+        return verdict;
+    run.won.add(game);
+    if (!saved)
+        *notice = noticeFor(run, why, tooLarge);
+    return verdict;
 }
 
 } // namespace
@@ -50,9 +162,11 @@ QString RecordsFilePath()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/records.txt");
 }
 
-bool ReadRecordsFile(const QString &path, GameRecords *records, QString *why)
+bool ReadRecordsFile(const QString &path, GameRecords *records, QString *why, bool *tooLarge)
 {
     *records = GameRecords();
+    if (tooLarge)
+        *tooLarge = false;
     QFile file;
     if (!OpenRegularFile(path, &file, why)) {
         // Nothing there (or a link to nothing): no game has been won yet.
@@ -62,13 +176,26 @@ bool ReadRecordsFile(const QString &path, GameRecords *records, QString *why)
         IsRegularFileOrAbsent(path, why);
         return false;
     }
-    // As much as the file holds, up to the limit: a buffer of the limit's
-    // size would be made for every read otherwise.
-    const QByteArray text = file.read(std::min(file.size(), MaxRecordsFileBytes));
+    // Judged by its size before a byte is read: a sparse file of gigabytes
+    // costs nothing to make and seconds and gigabytes to read. One byte
+    // more than the bound is asked for, so a file that grew meanwhile shows.
+    const auto refuse = [&](qint64 size) {
+        if (tooLarge)
+            *tooLarge = true;
+        *why = QCoreApplication::translate("RecordsFile", "it is %1, more than the %2 it may be")
+                   .arg(QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat),
+                        QLocale::c().formattedDataSize(MaxRecordsFileBytes, 0, QLocale::DataSizeTraditionalFormat));
+        return false;
+    };
+    if (file.size() > MaxRecordsFileBytes)
+        return refuse(file.size());
+    const QByteArray text = file.read(MaxRecordsFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         *why = file.errorString();
         return false;
     }
+    if (text.size() > MaxRecordsFileBytes)
+        return refuse(text.size());
     *records = GameRecords::fromText(text);
     return true;
 }
@@ -77,7 +204,8 @@ bool WriteRecordsFile(const QString &path, const GameRecords &records, QString *
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        *why = QStringLiteral("its folder \"%1\" cannot be created").arg(QDir::toNativeSeparators(folder));
+        *why = QCoreApplication::translate("RecordsFile", "its folder \"%1\" cannot be created")
+                   .arg(QDir::toNativeSeparators(folder));
         return false;
     }
     // Whatever stands in the file's place, other than a file, is left alone.
@@ -86,21 +214,36 @@ bool WriteRecordsFile(const QString &path, const GameRecords &records, QString *
     return SaveFileWhole(path, records.toText(), why);
 }
 
+bool MergeIntoRecordsFile(const QString &path, const GameRecords &records, GameRecords *merged, QString *why,
+                          bool *tooLarge)
+{
+    return changeUnderLock(
+        path,
+        [&records](GameRecords &held) {
+            held.merge(records);
+            return true;
+        },
+        merged, why, tooLarge);
+}
+
 RecordVerdict CountWonGame(const FinishedGame &game)
 {
-    const QString path = RecordsFilePath();
-    RunRecords &run = runRecordsFor(path);
-    GameRecords records;
-    QString why = QStringLiteral("the system names no data folder for this user");
-    const bool read = !path.isEmpty() && ReadRecordsFile(path, &records, &why);
-    records.merge(run.won);
-    const RecordVerdict verdict = records.add(game);
-    if (!verdict.counted)
-        return verdict;
-    run.won.add(game);
-    // A file that could not be read is not replaced: it may hold records
-    // that a write of what was read would lose.
-    if (!read || !WriteRecordsFile(path, records, &why))
-        tellPlayer(run, why);
+    QString notice;
+    const RecordVerdict verdict = countWonGame(RecordsFilePath(), game, &notice);
+    showNotice(notice);
     return verdict;
+}
+
+void CountWonGameBeside(const FinishedGame &game, QObject *receiver, std::function<void(const RecordVerdict &)> done)
+{
+    platform().runBeside([path = RecordsFilePath(), game, receiver = QPointer<QObject>(receiver), done] {
+        QString notice;
+        const RecordVerdict verdict = countWonGame(path, game, &notice);
+        onApplicationThread([notice, receiver, done, verdict] {
+            if (!notice.isEmpty())
+                platform().showNotice(QStringLiteral("Tilvane"), notice);
+            if (receiver)
+                done(verdict);
+        });
+    });
 }

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 
@@ -438,6 +439,30 @@ bool readFile(const QString &path, QSettings::SettingsMap *map, QString *why, bo
     return parse(bytes, map);
 }
 
+// Whether a save could replace the file: a new file made in the folder a
+// save writes into (a linked file's target's), and the file itself not
+// read-only. A store that reads a complete file writes nothing until a
+// setting changes, perhaps not before shutdown, when no notice can be seen:
+// asked at the start, the player hears of it while it can still be mended.
+bool canReplace(const QString &path, QString *why)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return true;
+    const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
+    if (!target.isWritable()) {
+        *why = QCoreApplication::translate("SettingsStore", "the file is read-only");
+        return false;
+    }
+    QTemporaryFile probe(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!probe.open()) {
+        *why = QCoreApplication::translate("SettingsStore", "no file can be made in its folder \"%1\" (%2)")
+                   .arg(QDir::toNativeSeparators(target.absolutePath()), probe.errorString());
+        return false;
+    }
+    return true;
+}
+
 void load(Store &s)
 {
     if (s.loaded)
@@ -449,8 +474,11 @@ void load(Store &s)
     }
     QString why;
     bool tooLarge = false;
-    if (readFile(s.location, &s.values, &why, &tooLarge))
+    if (readFile(s.location, &s.values, &why, &tooLarge)) {
+        if (!canReplace(s.location, &why))
+            tellPlayer(s, why);
         return;
+    }
     if (!tooLarge) {
         tellPlayer(s, why);
         return;

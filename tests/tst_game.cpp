@@ -124,6 +124,7 @@ private slots:
     void newGameWhileCompletionWindowIsOpen();
     void shutdownWhileCompletionWindowIsOpen();
     void screenChangesKeepTheGame();
+    void pictureOpenedOnASmallScreenGrowsWithIt();
 };
 
 void TestGame::fullGame_data()
@@ -615,6 +616,47 @@ void TestGame::screenChangesKeepTheGame()
     QCOMPARE(watch.seen.size(), 1);
     QCOMPARE(watch.seen.first().clicks, QStringLiteral("3"));
     QCOMPARE(watch.seen.first().time, QStringLiteral("1 Sec."));
+}
+
+// A picture opened on a small screen is read at the size that screen gives
+// it; on a larger screen it is fitted again from its bytes, as large as the
+// larger screen lets it be, not left at the small screen's size.
+void TestGame::pictureOpenedOnASmallScreenGrowsWithIt()
+{
+    TestEnvironment env;
+    const QString path = env.dir() + QStringLiteral("/tall.png");
+    QImage tall(1200, 900, QImage::Format_RGB32);
+    for (int y = 0; y < tall.height(); ++y)
+        for (int x = 0; x < tall.width(); ++x)
+            tall.setPixel(x, y, qRgb(x % 256, y % 256, 90));
+    QVERIFY(tall.save(path));
+    FrmMain frm;
+    start(frm, QStringLiteral("Easy"), false);
+    QTRY_COMPARE(frm.size(), QSize(1920, 1080));
+    // Out of full screen, so that the offscreen window keeps the size given.
+    frm.setWindowState(Qt::WindowNoState);
+    env.platform().screen = QRect(0, 0, 1280, 720);
+    frm.resize(1280, 720);
+    QTRY_COMPARE(frm.size(), QSize(1280, 720));
+    OpenImageFile(frm, path);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
+    QCOMPARE(frm.size(), QSize(1280, 720));
+    QCOMPARE(frm.PicObjectsBorder->size(), QSize(960, 720));
+    // On a denser screen the small screen has room for every pixel of the
+    // picture: it is read whole, and only here read small.
+    const bool readSmall = frm.devicePixelRatioF() == 1;
+    if (readSmall)
+        QCOMPARE(frm.Pic1.size(), QSize(960, 720));
+
+    env.platform().screen = QRect(0, 0, 1920, 1080);
+    frm.resize(1920, 1080);
+    QTRY_COMPARE(frm.PicObjectsBorder->size(), QSize(1200, 900));
+    QCOMPARE(frm.Pic1.size(), QSize(1200, 900));
+    if (readSmall) {
+        QCOMPARE(frm.board.picMainSurface().size(), QSize(1200, 900));
+        // The full picture's pixels, not the small read's stretched.
+        QCOMPARE(frm.board.picMainSurface().pixel(1199, 899), tall.pixel(1199, 899));
+    }
 }
 
 QTEST_MAIN(TestGame)

@@ -184,6 +184,11 @@ void TestJpegFile::brokenDataIsRefused()
     QString told;
     QVERIFY(ReadPictureData(bytes, &told, [](QSize) { return QSize(300, 200); }).isNull());
     QCOMPARE(told, why);
+    // Read at its own size, by the general decoder, which fills in what is
+    // missing and reports success: refused all the same.
+    QString toldWhole;
+    QVERIFY(ReadPictureData(bytes, &toldWhole).isNull());
+    QCOMPARE(toldWhole, why);
 }
 
 QTEST_MAIN(TestJpegFile)

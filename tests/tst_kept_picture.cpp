@@ -52,6 +52,7 @@ private slots:
     void keptOnlyWhatTheNextStartReopens_data();
     void keptOnlyWhatTheNextStartReopens();
     void nextStartTakesTheKeptPicture();
+    void aLinkInItsPlaceIsReplaced();
 };
 
 // Kept from a decoding, read back: the same pixels, sizes, density and
@@ -233,6 +234,32 @@ void TestKeptPicture::nextStartTakesTheKeptPicture()
     QCOMPARE(frm.Pic1.devicePixelRatio(), decoded.devicePixelRatio());
     QCOMPARE(frm.recordPicture(), RecordPicture::ContentKey(photo));
     QThreadPool::globalInstance()->waitForDone();
+}
+
+// A symbolic link where the kept picture goes (a cache file no dotfile
+// manager links) is replaced by the picture, never written through to
+// wherever it points.
+void TestKeptPicture::aLinkInItsPlaceIsReplaced()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links are made here on Unix systems only");
+#endif
+    TestEnvironment env;
+    const QByteArray photo = NoisePhoto();
+    const BoardPictureRead decoded = ReadBoardPictureDataFor(Fit, photo);
+    QVERIFY(!decoded.picture.isNull());
+    const QString elsewhere = env.file(QStringLiteral("elsewhere/a file of someone's"), "not to be touched");
+    QVERIFY(QDir().mkpath(QFileInfo(KeptPicturePath()).path()));
+    QVERIFY(QFile::link(elsewhere, KeptPicturePath()));
+
+    QVERIFY(KeepPicture(KeptPicturePath(),
+                        {RecordPicture::ContentKey(photo), photo.size(), QSize(1200, 900), QSize(533, 400), 1},
+                        decoded.picture));
+    QCOMPARE(FileBytes(elsewhere), QByteArray("not to be touched"));
+    QVERIFY(!QFileInfo(KeptPicturePath()).isSymLink());
+    QCOMPARE(QFile::permissions(KeptPicturePath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(ReadKeptBoardPictureFor(Fit, photo));
 }
 
 QTEST_MAIN(TestKeptPicture)

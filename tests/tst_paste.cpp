@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -112,6 +113,7 @@ private slots:
     void silentOwnerBlocksNothing();
     void laterCommandWins_data();
     void laterCommandWins();
+    void pastedPictureIsThePlayersAlone();
 };
 
 namespace {
@@ -317,6 +319,23 @@ void TestPaste::laterCommandWins()
         QCOMPARE(frm.lblImgPath.text(), picture);
         QCOMPARE(frm.Pic1.size(), QSize(300, 200));
     }
+}
+
+// The pasted picture is a copy of the player's picture: readable by its
+// owner alone, as the kept board picture is.
+void TestPaste::pastedPictureIsThePlayersAlone()
+{
+    TestEnvironment env;
+    const DataHome data(env);
+    FrmMain frm;
+    StartPlaying(frm);
+    copyData(EncodedPicture("PNG", QSize(320, 240)));
+    pressCtrlV(frm, env.platform());
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
+    QCOMPARE(frm.lblImgPath.text(), PastedPicturePath());
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(PastedPicturePath()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
 }
 
 QTEST_MAIN(TestPaste)

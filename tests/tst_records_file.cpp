@@ -114,6 +114,9 @@ private slots:
     void picturesAreKnownByTheirContent();
     void hostileFile_data();
     void hostileFile();
+    void pastedPictureHasARecordOfItsOwn();
+    void stalledFileHoldsUpNothing();
+    void writersMergingTogetherKeepBoth();
 };
 
 // A 3 x 3 game with the built-in picture won twice, the second faster, then
@@ -250,7 +253,8 @@ void TestRecordsFile::hostileFile_data()
         << Hostile::Text << QByteArray("built-in Easy -5 1\nbuilt-in Easy 5 -1\nbuilt-in Easy -0 -0\n")
         << FirstRecord << after << QString();
     QTest::newRow("10 MB of garbage") << Hostile::Text << garbage << FirstRecord << after << QString();
-    QTest::newRow("a gigabyte of nothing") << Hostile::SparseGigabyte << QByteArray() << FirstRecord << after << QString();
+    // Far over the bound: not read, nor cut to it and written back.
+    QTest::newRow("a gigabyte of nothing") << Hostile::SparseGigabyte << QByteArray() << FirstRecord << QByteArray() << "more than the 16 MB";
 #ifdef Q_OS_UNIX
     QTest::newRow("a pipe in its place") << Hostile::Pipe << QByteArray() << FirstRecord << QByteArray() << "pipe";
     QTest::newRow("a folder in its place") << Hostile::Folder << QByteArray() << FirstRecord << QByteArray() << "folder";
@@ -331,6 +335,7 @@ void TestRecordsFile::hostileFile()
     case Hostile::Pipe: QVERIFY(found == 0 && S_ISFIFO(st.st_mode)); break;
     case Hostile::Folder: QVERIFY(found == 0 && S_ISDIR(st.st_mode)); break;
     case Hostile::ReadOnlyFolder: QVERIFY(found != 0); break;
+    case Hostile::SparseGigabyte: QVERIFY(found == 0 && S_ISREG(st.st_mode) && st.st_size == qint64(1) << 30); break;
     case Hostile::UnreadableFile:
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(contentsOf(path), text);
@@ -338,6 +343,120 @@ void TestRecordsFile::hostileFile()
     default: break;
     }
 #endif
+}
+
+// A picture pasted as picture data has no file of the player's: it is known
+// by the bytes it is kept in, its records are its own (never the built-in
+// photograph's), and the next start that reopens it finds them again.
+void TestRecordsFile::pastedPictureHasARecordOfItsOwn()
+{
+    TestEnvironment env;
+    const QString path = RecordsFilePath();
+    QVERIFY(writeFile(path, "built-in Easy 30 7\n"));
+    // A BMP handed over, kept in PNG: the key is that of the kept bytes.
+    env.platform().clipboardAnswer =
+        ClipboardContent{ClipboardContent::Kind::Picture, {}, EncodedPicture("BMP", QSize(300, 300)), {}};
+    QByteArray key;
+    {
+        FrmMain frm;
+        frm.startUp();
+        frm.PastePicture();
+        QTRY_COMPARE_WITH_TIMEOUT(frm.lblImgPath.text(), PastedPicturePath(), 30000);
+        key = RecordPicture::ContentKey(contentsOf(PastedPicturePath()));
+        QCOMPARE(winGame(frm, 45), FirstRecord);
+        QList<QByteArray> lines = recordLines(path).split('\n');
+        lines.removeAll(QByteArray());
+        std::sort(lines.begin(), lines.end());
+        QList<QByteArray> expected{"built-in Easy 30 7", key + " Easy 45 1"};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(lines, expected);
+        WriteSetting(QStringLiteral("OpenLastImage"), QStringLiteral("1"));
+        QVERIFY(frm.close());
+    }
+    env.reopenSettings();
+    FrmMain again;
+    again.startUp();
+    QTRY_COMPARE_WITH_TIMEOUT(again.lblImgPath.text(), PastedPicturePath(), 30000);
+    QCOMPARE(again.recordPicture(), key);
+    QCOMPARE(winGame(again, 50), bestLine(45, 1));
+    QVERIFY(env.platform().notices.isEmpty());
+}
+
+// The records file on a mount that stops answering (the work beside the
+// window's thread held, never run): the completion window shows at once
+// without its records line, the game's clocks keep turning, and a close
+// request still ends the game. Once the mount answers, the line fills in.
+void TestRecordsFile::stalledFileHoldsUpNothing()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    frm.startUp();
+    env.platform().holdWorkBeside = true;
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(oneSwapShuffle(frm.board.lastTile)));
+    frm.imgRandom_Click();
+    bool clockTurned = false;
+    QString lineWhileStalled = QStringLiteral("(not shown)");
+    QString lineOnceAnswered;
+    {
+        CompletionWatch watch(frm, CompletionWatch::CloseWay::Button, [&](FrmComplete &window) {
+            lineWhileStalled = window.lblRecord->text();
+            const QString shown = frm.lblTime->text();
+            clockTurned = QTest::qWaitFor([&] { return frm.lblTime->text() != shown; }, 10000);
+            if (env.platform().heldWork.size() == 1)
+                env.platform().heldWork.dequeue()();
+            QCoreApplication::processEvents();
+            lineOnceAnswered = window.lblRecord->text();
+        });
+        QTest::mouseClick(frm.PicObjects[1], Qt::LeftButton);
+        QTest::mouseClick(frm.PicObjects[2], Qt::LeftButton);
+        QCOMPARE(watch.seen.size(), 1);
+    }
+    QCOMPARE(lineWhileStalled, QString());
+    QVERIFY(clockTurned);
+    QCOMPARE(lineOnceAnswered, FirstRecord);
+
+    // Won again while the mount hangs for good: nothing waits on it.
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(oneSwapShuffle(frm.board.lastTile)));
+    frm.imgRandom_Click();
+    CompletionWatch stalled(frm);
+    QTest::mouseClick(frm.PicObjects[1], Qt::LeftButton);
+    QTest::mouseClick(frm.PicObjects[2], Qt::LeftButton);
+    QCOMPARE(stalled.seen.size(), 1);
+    QCOMPARE(stalled.seen.first().record, QString());
+    QCOMPARE(env.platform().heldWork.size(), 1);
+    frm.close();
+    QCOMPARE(env.platform().endProcessCalls, 1);
+}
+
+// Two writers (two copies of the game winning at the same moment) merging
+// into one file, each many times over: every record of both is kept.
+void TestRecordsFile::writersMergingTogetherKeepBoth()
+{
+    TestEnvironment env;
+    const QString path = RecordsFilePath();
+    constexpr int Wins = 60;
+    const auto writer = [&path](char name) {
+        return QThread::create([&path, name] {
+            for (int i = 0; i < Wins; ++i) {
+                GameRecords won;
+                won.add({RecordPicture::ContentKey(QByteArray(1, name) + QByteArray::number(i)), 8, 10 + i, 1});
+                GameRecords merged;
+                QString why;
+                if (!MergeIntoRecordsFile(path, won, &merged, &why))
+                    qWarning("merge failed: %s", qPrintable(why));
+            }
+        });
+    };
+    std::unique_ptr<QThread> first(writer('a'));
+    std::unique_ptr<QThread> second(writer('b'));
+    first->start();
+    second->start();
+    QVERIFY(first->wait(120000) && second->wait(120000));
+    GameRecords kept;
+    QString why;
+    QVERIFY2(ReadRecordsFile(path, &kept, &why), qPrintable(why));
+    QCOMPARE(kept.size(), 2 * Wins);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".lock")));
 }
 
 QTEST_MAIN(TestRecordsFile)

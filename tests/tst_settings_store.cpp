@@ -39,6 +39,8 @@ private slots:
     void utf16FilesAreRead();
     void oversizedFilesAreLeftAlone_data();
     void oversizedFilesAreLeftAlone();
+    void boundsAtTheirExactValues_data();
+    void boundsAtTheirExactValues();
     void writesPastTheBoundStayInMemory();
     void unusableLocationNeverFails();
     void claimIsAnsweredTrueOnce();
@@ -355,6 +357,42 @@ void TestSettingsStore::oversizedFilesAreLeftAlone()
     QVERIFY2(notice.contains(env.settingsFile()) && notice.contains(QStringLiteral("left as it is"))
                  && notice.contains(QStringLiteral("default settings")),
              qPrintable(notice));
+}
+
+void TestSettingsStore::boundsAtTheirExactValues_data()
+{
+    QTest::addColumn<int>("lines");   // line ends in the file
+    QTest::addColumn<qint64>("size"); // bytes in the file; 0: as the lines make it
+    QTest::addColumn<bool>("read");
+    const qint64 bound = 2 * 1024 * 1024;
+    QTest::newRow("10,000 lines") << 10000 << qint64(0) << true;
+    QTest::newRow("10,001 lines") << 10001 << qint64(0) << false;
+    QTest::newRow("exactly 2 MB") << 3 << bound << true;
+    QTest::newRow("2 MB and one byte") << 3 << bound + 1 << false;
+}
+
+// The file's two bounds, at them and one past them: a file at a bound is
+// read; one past it is left alone, the player told once.
+void TestSettingsStore::boundsAtTheirExactValues()
+{
+    QFETCH(int, lines);
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    TestEnvironment env;
+    QByteArray text = "[Settings]\nLevel=Hard\n";
+    if (size == 0) {
+        while (text.count('\n') < lines)
+            text += ";\n";
+    } else {
+        text += ';' + QByteArray(size - text.size() - 2, 'x') + '\n';
+    }
+    QCOMPARE(text.count('\n'), lines);
+    if (size != 0)
+        QCOMPARE(text.size(), size);
+    env.writeSettingsFile(text);
+    env.reopenSettings();
+    QCOMPARE(ReadSetting(QStringLiteral("Level")), read ? QStringLiteral("Hard") : QString());
+    QCOMPARE(env.platform().notices.size(), read ? 0 : 1);
 }
 
 // Values that would make the file larger than a start reads are kept for

@@ -70,6 +70,8 @@ class TestUnwritableSettings : public QObject {
 private slots:
     void startPlayAndExit_data();
     void startPlayAndExit();
+    void completeFileToldAtTheStart_data();
+    void completeFileToldAtTheStart();
 };
 
 void TestUnwritableSettings::startPlayAndExit_data()
@@ -189,6 +191,47 @@ void TestUnwritableSettings::startPlayAndExit()
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("[Settings]\nLevel=Hard\n"));
     }
+}
+
+void TestUnwritableSettings::completeFileToldAtTheStart_data()
+{
+    QTest::addColumn<bool>("folder"); // the folder read-only, or the file
+    QTest::newRow("read-only folder") << true;
+    QTest::newRow("read-only file") << false;
+}
+
+// A complete file that cannot be replaced: a start writes nothing, and the
+// first write would come at shutdown ("LastImage"), when no notice can be
+// seen. The player is told as the game starts, once.
+void TestUnwritableSettings::completeFileToldAtTheStart()
+{
+    QFETCH(bool, folder);
+    TestEnvironment env;
+    const QString file = env.settingsFile();
+    const QByteArray complete = "[Settings]\nInstalled=1\n2.6=1\nTrans=0\nTransValue=255\nPlay Sound=1\n"
+                                "Level=Hard\nOpenLastImage=0\nLastImage=\n";
+    QVERIFY(writeFile(file, complete));
+    env.reopenSettings();
+    const QString readOnly = folder ? QFileInfo(file).path() : file;
+    if (!makeReadOnly(readOnly))
+        QSKIP("this file system cannot make a file read-only for root");
+    auto cleanup = qScopeGuard([&] { undoReadOnly(readOnly); });
+
+    FrmMain frm;
+    frm.startUp();
+    QCOMPARE(frm.board.gridSide(), 5);
+    QCOMPARE(env.platform().notices.size(), 1);
+    const QString notice = env.platform().notices.first();
+    QVERIFY2(notice.contains(file) && notice.contains(QLatin1String("cannot be saved")), qPrintable(notice));
+    frm.imgClose_Click();
+    QCOMPARE(env.platform().endProcessCalls, 1);
+    FlushSettings();
+    QCOMPARE(env.platform().notices.size(), 1);
+    undoReadOnly(readOnly);
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), complete);
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
 }
 
 QTEST_MAIN(TestUnwritableSettings)

@@ -104,8 +104,12 @@ void FrmComplete::countWonGame()
     bool movesRead = false;
     const FinishedGame game{main_.recordPicture(), main_.board.lastTile, main_.lblTimer.text().toLongLong(&secondsRead),
                             main_.txtClicks.text().toLongLong(&movesRead)};
-    if (secondsRead && movesRead)
-        lblRecord->setText(RecordCaption(CountWonGame(game)));
+    if (!secondsRead || !movesRead)
+        return;
+    // The records file may lie on a mount that answers late or never: the
+    // window shows at once, and its records line fills in when known.
+    CountWonGameBeside(game, lblRecord,
+                       [label = lblRecord](const RecordVerdict &verdict) { label->setText(RecordCaption(verdict)); });
 }
 
 QString FrmComplete::RecordCaption(const RecordVerdict &verdict)

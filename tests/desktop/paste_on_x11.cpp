@@ -1,7 +1,8 @@
 // Ctrl+V in the real game on a real X server, with the clipboard held by a
 // program that never answers and by one that offers a large picture: the
-// game's window thread keeps answering, its clock keeps turning, and SIGTERM
-// ends it with its shutdown writes done. The game runs as its own process
+// game's window thread keeps answering, its clock keeps turning, the silent
+// owner is given up after about three seconds with a message that says so,
+// and SIGTERM ends the game with its shutdown writes done. The game runs as its own process
 // (TILVANE_GAME), as a player starts it.
 #include "xtest_keyboard.h"
 
@@ -27,6 +28,7 @@ namespace {
 constexpr int Patience = 30000; // ms: a loaded CI machine is slow
 constexpr int CodeControl = 37; // X key codes (evdev)
 constexpr int CodeV = 55;
+constexpr int CodeReturn = 36;
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -57,6 +59,16 @@ public:
         for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)
             values << v[i];
         return values;
+    }
+    QByteArray text(xcb_window_t w, const char *name) const
+    {
+        Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom(name), atom("UTF8_STRING"), 0, 1024), nullptr),
+            &std::free);
+        if (!reply || reply->format != 8)
+            return QByteArray();
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
     }
     xcb_window_t newWindow() const
     {
@@ -266,12 +278,31 @@ void PasteOnX11::silentOwner()
              }),
              "the game never asked the clipboard");
 
-    // Longer than the game waits for an answer.
+    // The game gives the owner about three seconds, then says that it does
+    // not answer; meanwhile, and after, its window thread keeps running.
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
     Watch watch(*x_);
-    watch.watchFor(5000);
-    qInfo("silent owner: %d clock turns in 5 s, at most %lld ms apart", watch.clockTurns(),
-          watch.longestBetweenTurns());
+    const uint32_t pid = uint32_t(game_->processId());
+    xcb_window_t message = 0;
+    while (!message && sinceAsked.elapsed() < Patience) {
+        watch.watchFor(100);
+        for (uint32_t w : x_->cardinals(x_->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
+            if (w != window_ && x_->cardinals(w, "_NET_WM_PID", XCB_ATOM_CARDINAL).value(0) == pid
+                && x_->text(w, "_NET_WM_NAME") == "Paste")
+                message = w;
+    }
+    const qint64 toldAfter = sinceAsked.elapsed();
+    watch.watchFor(qMax<qint64>(0, 5000 - toldAfter));
+    qInfo("silent owner: given up after about %lld ms; %d clock turns in %lld ms, at most %lld ms apart", toldAfter,
+          watch.clockTurns(), sinceAsked.elapsed(), watch.longestBetweenTurns());
+    QVERIFY2(message, "the game never said that the clipboard's owner does not answer");
+    // Not before the owner has had its time (the game asked before the
+    // test saw the question, so a little less is allowed).
+    QVERIFY2(toldAfter >= 2000, qPrintable(QString::number(toldAfter)));
     QVERIFY(watch.clockTurns() >= 2);
+    keyboard_->activate(message);
+    keyboard_->play({{CodeReturn, true, 30}, {CodeReturn, false, 30}});
     QVERIFY(terminateGame());
     QCOMPARE(stored(QStringLiteral("LastImage")), picture_);
 }
