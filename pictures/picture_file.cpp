@@ -1,7 +1,7 @@
-#include "main_window/picture_file.h"
+#include "pictures/picture_file.h"
 
-#include "main_window/bmp_file.h"
-#include "main_window/jpeg_file.h"
+#include "pictures/bmp_file.h"
+#include "pictures/jpeg_file.h"
 #include "platform/files.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
-#include "main_window/kept_picture.h"
+#include "pictures/kept_picture.h"
 
-#include "main_window/picture_file.h"
 #include "memory/large_pages.h"
+#include "pictures/picture_file.h"
 #include "platform/files.h"
 
 #include <QBuffer>
