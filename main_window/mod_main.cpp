@@ -2,8 +2,8 @@
 
 #include "main_window/frm_main.h"
 #include "pictures/picture_file.h"
-#include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/system/files.h"
 #include "settings/settings_store.h"
 
 #include <QBuffer>

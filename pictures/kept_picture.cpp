@@ -2,7 +2,7 @@
 
 #include "memory/large_pages.h"
 #include "pictures/picture_file.h"
-#include "platform/files.h"
+#include "platform/system/files.h"
 
 #include <QBuffer>
 #include <QDataStream>
