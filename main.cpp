@@ -1,7 +1,7 @@
 #include "main_window/frm_main.h"
-#include "main_window/picture_read_ahead.h"
+#include "pictures/picture_read_ahead.h"
 #include "platform/session.h"
-#include "platform/termination.h"
+#include "platform/system/termination.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the picture reader as a file on disk, the way a
 // renamed, truncated or crafted picture reaches the game.
-#include "main_window/picture_file.h"
+#include "pictures/picture_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

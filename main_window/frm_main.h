@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "board/game.h"
 #include "board/random_source.h"
+#include "pictures/board_picture.h"
 #include "windows/frm_complete.h"
 #include "windows/frm_priview.h"
 #include "windows/main_window_state.h"
@@ -25,38 +26,13 @@ class QWindow;
 class TileWidget;
 class HitArea;
 
-// Where Pic1 came from when it was read from a file (ReadBoardPicture):
-// its full size, the size it was read at and, when that is smaller, the
-// file's picture bytes, kept in memory. A layout for another window size
-// decodes it again from these bytes, never from the file, which may
-// have changed or gone since. A picture read at its full size keeps no
-// bytes: Pic1 itself is then the whole picture. (For a 24-megapixel
-// photograph the bytes are a few megabytes, the decoded picture 96.)
-struct PictureOrigin {
-    QByteArray data;
-    QSize fullSize;
-    QSize readSize;
-    qint64 key = 0; // Pic1's cache key when read
-    // RecordPicture::ContentKey of the file's bytes, worked out beside the
-    // window's thread so that opening a picture does not wait for it.
-    std::shared_future<QByteArray> contentKey;
-};
-
-// A picture read for the board, with what a later fit needs to read it
-// again, or why it could not be read.
-struct BoardPictureRead {
-    QImage picture;
-    PictureOrigin origin;
-    QString why;
-};
-
 // The main window: covers the whole screen, owns the board and every piece
 // of game state, and carries the toolbar, the clock and the background.
 // The other windows read and write its state (MainWindowState) directly.
 class FrmMain : public QWidget, public MainWindowState {
     Q_OBJECT
 public:
-    static constexpr int BackColour = 0xE0E0E0;
+    static constexpr int BackColour = BoardBackColour;
 
     FrmMain();
     ~FrmMain() override;

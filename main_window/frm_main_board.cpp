@@ -10,6 +10,22 @@
 #include <QScreen>
 #include <QWindow>
 
+namespace {
+
+// Before a layout: Pic1, read at a reduced size for another window size or
+// density, is decoded again for the present one (RereadBoardPictureFor).
+void RefreshBoardPicture(FrmMain &main)
+{
+    std::optional<BoardPictureRead> read = RereadBoardPictureFor(CurrentBoardFit(main), main.Pic1Origin, main.Pic1);
+    if (!read)
+        return;
+    main.Pic1 = read->picture;
+    main.board.assignPicture(read->picture);
+    main.Pic1Origin = std::move(read->origin);
+}
+
+} // namespace
+
 void FrmMain::FormLoad_For_OpenDialog()
 {
     RefreshBoardPicture(*this);

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/qt_platform.h"
+#include "platform/system/notice.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,6 +18,14 @@ std::unique_ptr<Platform> &current()
     static std::unique_ptr<Platform> instance;
     return instance;
 }
+
+// The services below this layer (the settings store) raise their notices
+// through it, in every program that has it: the game shows them, a test's
+// platform records them.
+[[maybe_unused]] const bool noticesShownByPlatform = [] {
+    SetNoticeShower([](const QString &title, const QString &text) { platform().showNotice(title, text); });
+    return true;
+}();
 } // namespace
 
 Platform::~Platform() = default;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/keys/key_codes.h"
+#include "platform/native/clipboard_content.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -14,20 +17,6 @@
 
 class QMimeData;
 class QObject;
-
-// What the clipboard held when the game asked for it.
-struct ClipboardContent {
-    enum class Kind {
-        Nothing,  // empty, or nothing the game can take (text, a web address)
-        Files,    // copied local files: urls
-        Picture,  // picture data: its encoded bytes, or the picture itself
-        NoAnswer, // the program that owns the clipboard did not answer in time
-    };
-    Kind kind = Kind::Nothing;
-    QList<QUrl> urls;
-    QByteArray data;
-    QImage image;
-};
 class QWidget;
 
 // The few services the game takes from the operating system, behind one
@@ -37,27 +26,12 @@ class Platform {
 public:
     virtual ~Platform();
 
-    // Virtual-key codes the game polls. A letter's or digit's code is its
-    // upper-case character; the function keys follow F1 in order.
-    enum Key : int {
-        KeyEscape = 0x1B,
-        KeyControl = 0x11,
-        KeyO = 'O',
-        KeyP = 'P',
-        KeyQ = 'Q',
-        KeyR = 'R',
-        KeyV = 'V',
-        KeyF1 = 0x70,
-        // Known to the key state, though no command polls them.
-        KeyReturn = 0x0D,
-        KeyShift = 0x10,
-        KeyAlt = 0x12,
-        KeySpace = 0x20,
-    };
-
-    // The two bits of a key state word.
-    static constexpr quint16 KeyDown = 0x8000;
-    static constexpr quint16 KeyPressedSinceQuery = 0x0001;
+    // Virtual-key codes the game polls, and the two bits of a key state
+    // word (platform/keys/key_codes.h).
+    using Key = KeyCodes::Key;
+    using enum KeyCodes::Key;
+    static constexpr quint16 KeyDown = KeyCodes::KeyDown;
+    static constexpr quint16 KeyPressedSinceQuery = KeyCodes::KeyPressedSinceQuery;
 
     // The asynchronous key state of one key: KeyDown while the key is down,
     // KeyPressedSinceQuery when it was pressed since the previous query of

@@ -1,9 +1,9 @@
 #include "platform/qt_platform.h"
 
-#include "platform/native_key_state.h"
+#include "platform/native/native_key_state.h"
+#include "platform/native/x11_clipboard.h"
+#include "platform/native/x11_window.h"
 #include "platform/session.h"
-#include "platform/x11_clipboard.h"
-#include "platform/x11_window.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/key_state.h"
+#include "platform/keys/key_state.h"
 #include "platform/platform.h"
 
 // The platform layer on top of Qt.

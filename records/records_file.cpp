@@ -1,7 +1,7 @@
 #include "records/records_file.h"
 
-#include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/system/files.h"
 
 #include <QCoreApplication>
 #include <QDir>

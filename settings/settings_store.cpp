@@ -1,7 +1,7 @@
 #include "settings/settings_store.h"
 
-#include "platform/files.h"
-#include "platform/platform.h"
+#include "platform/system/files.h"
+#include "platform/system/notice.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -410,7 +410,7 @@ void tellPlayer(Store &s, const QString &reason, Told told = Told::Reason)
                                                  : QStringLiteral("The settings cannot be saved in \"%1\": %2.\n"
                                                                   "Changes are kept until the game is closed.")
                                                        .arg(QDir::toNativeSeparators(s.location), reason);
-    platform().showNotice(QStringLiteral("Tilvane"), text);
+    ShowNotice(QStringLiteral("Tilvane"), text);
 }
 
 bool parse(const QByteArray &bytes, QSettings::SettingsMap *map)

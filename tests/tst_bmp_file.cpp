@@ -2,9 +2,9 @@
 // size pixel for pixel as Qt's decoder reads them, reduced close to what
 // Qt's smooth scaling of the full picture gives, and hostile headers
 // refused with the same reasons as before.
-#include "main_window/bmp_file.h"
-#include "main_window/picture_file.h"
-#include "support/test_pictures.h"
+#include "pictures/bmp_file.h"
+#include "pictures/picture_file.h"
+#include "support/picture_bytes.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 // The hot keys: a scripted key state polled by the main window's tick, and
 // the tracker that turns this program's key events into key words.
 #include "main_window/frm_main.h"
-#include "platform/key_state.h"
+#include "platform/keys/key_state.h"
 #include "support/modal_watcher.h"
 #include "support/test_support.h"
 #include "windows/frm_complete.h"

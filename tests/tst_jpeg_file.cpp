@@ -2,9 +2,9 @@
 // the board's size: what Qt's full decode, turned as the file asks and
 // smoothly scaled, gives, within the rounding of a decoder that scales as
 // it decodes; broken data is refused as the general decoder refuses it.
-#include "main_window/jpeg_file.h"
-#include "main_window/picture_file.h"
-#include "support/test_pictures.h"
+#include "pictures/jpeg_file.h"
+#include "pictures/picture_file.h"
+#include "support/picture_bytes.h"
 
 #include <QBuffer>
 #include <QImageReader>

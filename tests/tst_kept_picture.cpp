@@ -2,9 +2,9 @@
 // back only when it is exactly what decoding the photograph would give.
 #include "board/records.h"
 #include "main_window/frm_main.h"
-#include "main_window/kept_picture.h"
 #include "main_window/mod_main.h"
-#include "main_window/picture_read_ahead.h"
+#include "pictures/kept_picture.h"
+#include "pictures/picture_read_ahead.h"
 #include "support/test_pictures.h"
 #include "support/test_support.h"
 

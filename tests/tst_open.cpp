@@ -4,7 +4,7 @@
 #include "board/random_source.h"
 #include "main_window/frm_main.h"
 #include "main_window/mod_main.h"
-#include "main_window/picture_file.h"
+#include "pictures/picture_file.h"
 #include "support/test_files.h"
 #include "support/test_pictures.h"
 #include "support/test_support.h"

@@ -2,7 +2,7 @@
 // run-on-desktop.sh sets up: what the window manager makes of the main
 // window, the preview's on-top state and the caption functions.
 #include "main_window/frm_main.h"
-#include "platform/x11_window.h"
+#include "platform/native/x11_window.h"
 #include "settings/settings_store.h"
 #include "windows/frm_about.h"
 #include "windows/frm_priview.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/key_state.h"
+#include "platform/keys/key_state.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 

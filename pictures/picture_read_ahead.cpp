@@ -1,6 +1,6 @@
-#include "main_window/picture_read_ahead.h"
+#include "pictures/picture_read_ahead.h"
 
-#include "main_window/picture_file.h"
+#include "pictures/picture_file.h"
 
 #include <condition_variable>
 #include <mutex>

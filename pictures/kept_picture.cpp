@@ -1,8 +1,8 @@
-#include "main_window/kept_picture.h"
+#include "pictures/kept_picture.h"
 
-#include "main_window/picture_file.h"
 #include "memory/large_pages.h"
-#include "platform/files.h"
+#include "pictures/picture_file.h"
+#include "platform/system/files.h"
 
 #include <QBuffer>
 #include <QDataStream>

@@ -1,4 +1,4 @@
-#include "platform/x11_clipboard.h"
+#include "platform/native/x11_clipboard.h"
 
 #ifdef TILVANE_HAVE_XCB
 #include <QImageReader>

@@ -1,6 +1,6 @@
-#include "platform/key_state.h"
+#include "platform/keys/key_state.h"
 
-#include "platform/platform.h"
+#include "platform/keys/key_codes.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -79,7 +79,7 @@ quint16 KeyStateTracker::query(int virtualKey)
     dropReleasedKeys();
     const bool down = isDown(virtualKey);
     const bool pressed = pressedSinceQuery_.remove(virtualKey);
-    return (down ? Platform::KeyDown : 0) | (pressed ? Platform::KeyPressedSinceQuery : 0);
+    return (down ? KeyCodes::KeyDown : 0) | (pressed ? KeyCodes::KeyPressedSinceQuery : 0);
 }
 
 void KeyStateTracker::addPoller(QObject *poller, const QList<int> &virtualKeys)
@@ -152,15 +152,15 @@ int KeyStateTracker::virtualKeyFor(int qtKey)
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
         return '0' + (qtKey - Qt::Key_0);
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
-        return Platform::KeyF1 + (qtKey - Qt::Key_F1);
+        return KeyCodes::KeyF1 + (qtKey - Qt::Key_F1);
     switch (qtKey) {
-    case Qt::Key_Escape: return Platform::KeyEscape;
-    case Qt::Key_Control: return Platform::KeyControl;
-    case Qt::Key_Shift: return Platform::KeyShift;
-    case Qt::Key_Alt: return Platform::KeyAlt;
+    case Qt::Key_Escape: return KeyCodes::KeyEscape;
+    case Qt::Key_Control: return KeyCodes::KeyControl;
+    case Qt::Key_Shift: return KeyCodes::KeyShift;
+    case Qt::Key_Alt: return KeyCodes::KeyAlt;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return Platform::KeyReturn;
-    case Qt::Key_Space: return Platform::KeySpace;
+    case Qt::Key_Enter: return KeyCodes::KeyReturn;
+    case Qt::Key_Space: return KeyCodes::KeySpace;
     default: return 0;
     }
 }
@@ -229,18 +229,18 @@ bool KeyStateTracker::eventFilter(QObject *watched, QEvent *event)
         if (!watched->isWindowType() || key->isAutoRepeat())
             break;
         const int virtualKey = virtualKeyFor(key->key(), key->nativeScanCode(), key->nativeVirtualKey());
-        if ((key->modifiers() & Qt::ControlModifier) && virtualKey != Platform::KeyControl) {
+        if ((key->modifiers() & Qt::ControlModifier) && virtualKey != KeyCodes::KeyControl) {
             // Ctrl went down while another program had the keyboard, or
             // before a window of ours was active: it is known only as a
             // modifier of this key.
             bool controlDown = false;
             for (const Physical &p : std::as_const(physical_))
-                controlDown = controlDown || (p.down && p.virtualKey == Platform::KeyControl);
+                controlDown = controlDown || (p.down && p.virtualKey == KeyCodes::KeyControl);
             if (!controlDown) {
                 const QList<quint32> codes =
-                    controlCodes_.isEmpty() ? QList<quint32>{NoCode + Platform::KeyControl} : controlCodes_;
+                    controlCodes_.isEmpty() ? QList<quint32>{NoCode + KeyCodes::KeyControl} : controlCodes_;
                 for (quint32 code : codes)
-                    pressCode(code, Platform::KeyControl);
+                    pressCode(code, KeyCodes::KeyControl);
             }
         }
         pressCode(codeOf(key), virtualKey);

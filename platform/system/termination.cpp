@@ -1,4 +1,4 @@
-#include "platform/termination.h"
+#include "platform/system/termination.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

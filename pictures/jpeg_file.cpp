@@ -1,4 +1,4 @@
-#include "main_window/jpeg_file.h"
+#include "pictures/jpeg_file.h"
 
 #ifdef TILVANE_HAVE_LIBJPEG
 #include <cstdio>
@@ -11,7 +11,7 @@
 // the extended colour spaces.
 #if defined(TILVANE_HAVE_LIBJPEG) && defined(JCS_EXTENSIONS)
 
-#include "main_window/area_reducer.h"
+#include "pictures/area_reducer.h"
 
 #include <algorithm>
 #include <condition_variable>

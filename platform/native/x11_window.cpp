@@ -1,4 +1,4 @@
-#include "platform/x11_window.h"
+#include "platform/native/x11_window.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

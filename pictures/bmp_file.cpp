@@ -1,7 +1,7 @@
-#include "main_window/bmp_file.h"
+#include "pictures/bmp_file.h"
 
-#include "main_window/area_reducer.h"
-#include "main_window/picture_file.h"
+#include "pictures/area_reducer.h"
+#include "pictures/picture_file.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
-#include "platform/native_key_state.h"
+#include "platform/native/native_key_state.h"
 
-#include "platform/platform.h"
+#include "platform/keys/key_codes.h"
 
 #include <QGuiApplication>
 
@@ -51,7 +51,7 @@ void UseNativeKeyboardState(KeyStateTracker &tracker)
             std::bitset<256> down;
             if (gameIsActive())
                 for (int key = 1; key < 256; ++key)
-                    down[key] = (GetAsyncKeyState(key) & Platform::KeyDown) != 0;
+                    down[key] = (GetAsyncKeyState(key) & KeyCodes::KeyDown) != 0;
             return std::optional<std::bitset<256>>(down);
         },
         {VK_CONTROL});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/native/clipboard_content.h"
 
 #include <chrono>
 #include <functional>

@@ -32,12 +32,6 @@ bool OpenRegularFile(const QString &path, QFile *file, QString *reason);
 // fewer are there or the read fails.
 bool ReadExactly(QFile &file, char *into, qint64 count);
 
-// Reads count bytes from file into a new buffer; a null array when fewer
-// are there. A buffer of many megabytes is asked of the system in large
-// pages where it offers them: filling it and reading it back then cost a
-// fraction of what they do in small pages, the more so on virtual machines.
-QByteArray ReadLargeBlock(QFile &file, qint64 count);
-
 // Replaces the file at path with contents, whole: written unbuffered to a
 // new file beside it, so a short write (a full disk, a size limit) shows in
 // the count and is never committed as a cut file, then put in the old one's

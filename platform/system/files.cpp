@@ -1,6 +1,4 @@
-#include "platform/files.h"
-
-#include "memory/large_pages.h"
+#include "platform/system/files.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,8 +6,6 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QThread>
-
-#include <limits>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -247,16 +243,6 @@ bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> pa
         return false;
     }
     return true;
-}
-
-QByteArray ReadLargeBlock(QFile &file, qint64 count)
-{
-    if (count < 0 || count > qint64(std::numeric_limits<qsizetype>::max() / 2))
-        return QByteArray();
-    QByteArray block = LargePageBytes(qsizetype(count));
-    if (block.size() != count || !ReadExactly(file, block.data(), count))
-        return QByteArray();
-    return block;
 }
 
 bool ReadExactly(QFile &file, char *into, qint64 count)

@@ -1,8 +1,9 @@
-#include "main_window/picture_file.h"
+#include "pictures/picture_file.h"
 
-#include "main_window/bmp_file.h"
-#include "main_window/jpeg_file.h"
-#include "platform/files.h"
+#include "memory/large_pages.h"
+#include "pictures/bmp_file.h"
+#include "pictures/jpeg_file.h"
+#include "platform/system/files.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -367,6 +369,20 @@ QString endsEarly()
 
 namespace {
 
+// Reads count bytes from file into a new buffer; a null array when fewer
+// are there. A buffer of many megabytes is asked of the system in large
+// pages where it offers them: filling it and reading it back then cost a
+// fraction of what they do in small pages, the more so on virtual machines.
+QByteArray readLargeBlock(QFile &file, qint64 count)
+{
+    if (count < 0 || count > qint64(std::numeric_limits<qsizetype>::max() / 2))
+        return QByteArray();
+    QByteArray block = LargePageBytes(qsizetype(count));
+    if (block.size() != count || !ReadExactly(file, block.data(), count))
+        return QByteArray();
+    return block;
+}
+
 enum class Formats { Any, JpegOnly };
 
 // Opens path and reads the part of the file that is its picture, checked
@@ -412,7 +428,7 @@ bool readPictureBytes(const QString &path, Formats formats, QByteArray *bytes, Q
         *why = QStringLiteral("the file is larger than any picture it may hold");
         return false;
     }
-    *bytes = ReadLargeBlock(file, extent);
+    *bytes = readLargeBlock(file, extent);
     if (bytes->size() != extent) {
         *why = QStringLiteral("the file cannot be read");
         return false;
