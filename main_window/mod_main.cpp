@@ -1,5 +1,6 @@
 #include "main_window/mod_main.h"
 
+#include "board/records.h"
 #include "main_window/frm_main.h"
 #include "pictures/picture_file.h"
 #include "platform/platform.h"
