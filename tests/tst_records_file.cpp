@@ -142,7 +142,7 @@ void TestRecordsFile::wonTwiceTheSecondFaster()
     again.startUp();
     QCOMPARE(winGame(again, 50), bestLine(30, 1));
     // Another level is another record.
-    again.TxtLevel.setText(QStringLiteral("24"));
+    again.setLevel(Level::Hard);
     QCOMPARE(winGame(again, 200), FirstRecord);
     QCOMPARE(recordLines(path), QByteArray("built-in Easy 30 1\nbuilt-in Hard 200 1\n"));
     QVERIFY(env.platform().notices.isEmpty());
@@ -161,7 +161,7 @@ void TestRecordsFile::onlyAWonShuffledGameCounts()
         QCOMPARE(completionLine(frm), QString());
 
         frm.imgRandom_Click();
-        frm.TxtLevel.setText(QStringLiteral("15"));
+        frm.setLevel(Level::Normal);
         QCOMPARE(completionLine(frm), QString());
 
         frm.imgRandom_Click();
