@@ -111,12 +111,9 @@ bool Game::restoreTiles(const std::vector<GameState::Tile> &tiles)
         cells[i] = i < int(tiles.size()) ? tiles[i].cell : i;
     board_.placeOnCells(cells);
     board_.setAllEnabled(true);
-    for (int i = 0; i < int(tiles.size()); ++i) {
-        if (tiles[i].locked) {
-            // As the swap that brought it home painted it.
-            board_.repaintHomeTile(i);
+    // A locked tile shows its own region, as every placed tile does.
+    for (int i = 0; i < int(tiles.size()); ++i)
+        if (tiles[i].locked)
             board_.tiles[i].enabled = false;
-        }
-    }
     return true;
 }
