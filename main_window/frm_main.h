@@ -116,7 +116,11 @@ public:
     void Check();
 
     // --- commands ---
-    void imgRandom_Click();       // shuffle: a new game
+    void imgRandom_Click(); // shuffle: a new game
+    // Puts a game back as snapshot() gave it, on the picture in play at the
+    // level it names; false, and nothing changed, for a state that is not
+    // valid or was played on another picture.
+    bool restore(const GameState &state);
     void imgOpen_Click();         // open a picture, re-centre, repaint
     void ImgThumbToolBar_Click(); // show or close the preview
     void ImgSetting_Click();

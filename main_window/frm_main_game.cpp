@@ -154,6 +154,32 @@ void FrmMain::imgRandom_Click()
     syncTiles();
 }
 
+bool FrmMain::restore(const GameState &state)
+{
+    if (!state.isValid() || state.picture != recordPicture())
+        return false;
+    // As a shuffle begins: the level's layout (Normal through Easy), then
+    // the board laid out afresh from the source picture.
+    ++*pictureRequest;
+    shuffledOnce_ = true;
+    for (const GameLevel &level : GameLevels)
+        if (level.level() == state.level)
+            for (const ::Level step : level.layoutSteps())
+                setLevel(step);
+    FormLoad();
+    PaintBackground();
+    game.restoreTiles(state.tiles);
+    selection = state.selection;
+    moves = state.moves;
+    seconds = state.seconds;
+    gameToCount = state.counts;
+    if (state.counts)
+        Timer1.start();
+    CenterBoard();
+    syncTiles();
+    return true;
+}
+
 QByteArray FrmMain::recordPicture() const
 {
     // The built-in picture is the only one not read from a file.

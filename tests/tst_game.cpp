@@ -124,6 +124,7 @@ private slots:
     void newGameWhileCompletionWindowIsOpen();
     void shutdownWhileCompletionWindowIsOpen();
     void screenChangesKeepTheGame();
+    void restoreTakesTheGameBack();
 };
 
 void TestGame::fullGame_data()
@@ -616,3 +617,33 @@ void TestGame::screenChangesKeepTheGame()
 
 QTEST_MAIN(TestGame)
 #include "tst_game.moc"
+
+// A game's state put back after another game has begun at another level is
+// the same game, and plays on.
+void TestGame::restoreTakesTheGameBack()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(shuffleOf(QStringLiteral("1,2 3,4 5,6"), 8)));
+    start(frm, QStringLiteral("Easy"), true);
+    frm.imgRandom_Click();
+    clickAll(frm, QStringLiteral("1 2 5"));
+    frm.seconds = 42;
+    const GameState kept = frm.snapshot();
+    const QString board = BoardText(frm.board);
+    QCOMPARE(board, QStringLiteral("0 1* 2* / 4 3 6 / 5 7 8"));
+
+    frm.setLevel(Level::Hard);
+    frm.imgRandom_Click();
+    QVERIFY(!frm.restore(GameState{}));
+    QVERIFY(frm.restore(kept));
+
+    QVERIFY(frm.snapshot() == kept);
+    QCOMPARE(BoardText(frm.board), board);
+    for (int i = 9; i < Board::TileCount; ++i)
+        QVERIFY(!frm.board.tiles[i].visible);
+    QVERIFY(frm.Timer1.isActive());
+    clickAll(frm, QStringLiteral("6"));
+    QCOMPARE(BoardText(frm.board), QStringLiteral("0 1* 2* / 4 3 5* / 6* 7 8"));
+    QCOMPARE(frm.moves, qint64(3));
+}
