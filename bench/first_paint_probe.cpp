@@ -78,7 +78,7 @@ private:
 #ifdef TILVANE_PROBE_GAME
         if (!picture_.isEmpty()) {
             auto *frm = qobject_cast<FrmMain *>(widget);
-            return frm && frm->lblImgPath.text() == picture_;
+            return frm && frm->picturePath == picture_;
         }
 #endif
         (void)widget;

@@ -126,7 +126,7 @@ void openPicture(FrmMain &frm, const QString &path)
 // after it would measure the wrong thing.
 bool pictureInUse(const FrmMain &frm, const QString &path)
 {
-    if (frm.lblImgPath.text() == path)
+    if (frm.picturePath == path)
         return true;
     std::fprintf(stderr, "the game did not take %s\n", qPrintable(path));
     return false;

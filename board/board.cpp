@@ -205,6 +205,17 @@ void Board::refit(double windowScaleHeight, double screenWidth)
     }
 }
 
+void Board::placeOnCells(const std::array<int, TileCount> &cells)
+{
+    const int n = gridSide();
+    if (n <= 0)
+        return;
+    for (int i = 0; i <= lastTile && i < TileCount; ++i) {
+        tiles[i].shownNumber.clear();
+        layoutTile(tiles[i], cells[i], n);
+    }
+}
+
 // The tile's size is set already (sizeTiles).
 void Board::layoutTile(Tile &t, int cell, int n)
 {

@@ -57,6 +57,10 @@ public:
     // ordered board comes out as a layout at the new size leaves it.
     void refit(double windowScaleHeight, double screenWidth);
 
+    // Puts tiles 0..lastTile on the given cells of a laid-out board, each
+    // painted with its own region: a game's board set up again.
+    void placeOnCells(const std::array<int, TileCount> &cells);
+
     // The cell a tile stands on, in double precision.
     double cellOf(int index) const;
     // The cell as the home test sees it: written as text, read back.

@@ -1,5 +1,8 @@
 #include "board/game.h"
 
+#include <array>
+#include <cmath>
+
 namespace {
 
 bool isTileIndex(int index)
@@ -9,26 +12,12 @@ bool isTileIndex(int index)
 
 } // namespace
 
-std::optional<QString> Game::select(const QString &pending, int k)
+bool Game::takeClick(int k)
 {
     if (!isTileIndex(k) || !board_.tiles[k].enabled || !board_.tiles[k].visible)
-        return std::nullopt;
+        return false;
     board_.shuffling = false;
-    if (pending.isEmpty())
-        return QString::number(k);
-    return pending + QLatin1Char(',') + QString::number(k);
-}
-
-std::optional<std::pair<int, int>> Game::swapRequest(const QString &request)
-{
-    const int comma = request.indexOf(QLatin1Char(','));
-    bool firstOk = false;
-    bool secondOk = false;
-    const int first = request.left(comma).trimmed().toInt(&firstOk);
-    const int second = request.mid(comma + 1).trimmed().toInt(&secondOk);
-    if (comma >= 0 && firstOk && secondOk && isTileIndex(first) && isTileIndex(second))
-        return std::make_pair(first, second);
-    return std::nullopt;
+    return true;
 }
 
 MoveOutcome Game::move(int first, int second)
@@ -102,8 +91,29 @@ void Game::numberTiles(const QFont &font)
     }
 }
 
-QString Game::countedOnce(const QString &counter)
+std::vector<GameState::Tile> Game::tileStates(const Board &board)
 {
-    // Read as the hidden fields read their text: not a number counts as 0.
-    return QString::number(qint64(counter.toDouble()) + 1);
+    std::vector<GameState::Tile> states;
+    for (int i = 0; i <= board.lastTile && i < Board::TileCount; ++i) {
+        // Off the grid only by a rounding a refit already makes.
+        const double cell = board.cellOf(i);
+        states.push_back({std::isfinite(cell) ? int(std::lround(cell)) : i, !board.tiles[i].enabled});
+    }
+    return states;
+}
+
+bool Game::restoreTiles(const std::vector<GameState::Tile> &tiles)
+{
+    if (int(tiles.size()) != board_.lastTile + 1 || int(tiles.size()) > Board::TileCount)
+        return false;
+    std::array<int, Board::TileCount> cells{};
+    for (int i = 0; i < Board::TileCount; ++i)
+        cells[i] = i < int(tiles.size()) ? tiles[i].cell : i;
+    board_.placeOnCells(cells);
+    board_.setAllEnabled(true);
+    // A locked tile shows its own region, as every placed tile does.
+    for (int i = 0; i < int(tiles.size()); ++i)
+        if (tiles[i].locked)
+            board_.tiles[i].enabled = false;
+    return true;
 }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/game_state.h"
 #include "board/random_source.h"
 
 #include <QFont>
-#include <QString>
 
 #include <functional>
 #include <optional>
-#include <utility>
 #include <vector>
 
 // What one swap did to the board.
@@ -27,16 +26,10 @@ public:
 
     explicit Game(Board &board) : board_(board) {}
 
-    // The pending selection after a click on tile k: k when nothing was
-    // chosen, otherwise the swap request "first,k" (the tile chosen first
-    // stays first). A click ends the shuffle's grace, even one that only
-    // selects. A locked or hidden tile takes no click: nothing, and nothing
-    // changes.
-    std::optional<QString> select(const QString &pending, int k);
-
-    // The two tiles of a swap request "first,second"; nothing when the text
-    // is not one.
-    static std::optional<std::pair<int, int>> swapRequest(const QString &request);
+    // Whether a click on tile k reaches the game: a locked or hidden tile
+    // takes none, and nothing changes. A click that reaches it ends the
+    // shuffle's grace, even one that only selects.
+    bool takeClick(int k);
 
     // Swaps the positions of two tiles. Outside the shuffle, each that is
     // now home is repainted and locked (a tile named twice is looked at
@@ -57,8 +50,13 @@ public:
     // Every tile in play numbered by the cell it stands on (cell + 1).
     void numberTiles(const QFont &font);
 
-    // A counter kept as decimal text (the moves, the seconds), one higher.
-    static QString countedOnce(const QString &counter);
+    // The cells and locks of a board's tiles in play.
+    static std::vector<GameState::Tile> tileStates(const Board &board);
+    // Puts each tile in play of a board laid out at their level on its
+    // cell with its own region, locked as given, the rest unlocked: the
+    // board as the game it was, without the shuffle's numbers. Nothing
+    // when tiles do not fit the level in play.
+    bool restoreTiles(const std::vector<GameState::Tile> &tiles);
 
 private:
     bool fixPlacedTile(int index);

@@ -1,12 +1,18 @@
 #include "board/level.h"
 
-QStringList GameLevel::fieldTexts() const
+std::optional<Level> LevelWithLastTile(int lastTile)
 {
-    QStringList texts;
-    if (lastTile == 15)
-        texts << QString::number(EasyLevel.lastTile);
-    texts << QString::number(lastTile);
-    return texts;
+    for (const GameLevel &level : GameLevels)
+        if (level.lastTile == lastTile)
+            return level.level();
+    return std::nullopt;
+}
+
+std::vector<Level> GameLevel::layoutSteps() const
+{
+    if (level() == Level::Normal)
+        return {Level::Easy, Level::Normal};
+    return {level()};
 }
 
 const GameLevel *LevelNamed(const QString &stored)

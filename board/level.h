@@ -1,9 +1,20 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <array>
+#include <optional>
+#include <vector>
+
+// The level in play, valued as the highest tile index in play.
+enum class Level : int { Easy = 8, Normal = 15, Hard = 24 };
+
+inline constexpr int LastTileOf(Level level)
+{
+    return int(level);
+}
+// The level whose highest tile index is lastTile; nothing for any other.
+std::optional<Level> LevelWithLastTile(int lastTile);
 
 // One level of the game: how many tiles are in play, the name the settings
 // store keeps for it, and the caption the completion window shows.
@@ -14,9 +25,10 @@ struct GameLevel {
 
     QString nameText() const { return QString::fromLatin1(name); }
     QString captionText() const { return QString::fromUtf16(caption); }
-    // What is written into the level field, in order, to lay this level out.
-    // Normal passes through Easy, which hides the tiles Hard showed.
-    QStringList fieldTexts() const;
+    Level level() const { return Level(lastTile); }
+    // The levels set in play, in order, to lay this level out. Normal
+    // passes through Easy, which hides the tiles Hard showed.
+    std::vector<Level> layoutSteps() const;
 };
 
 inline constexpr std::array<GameLevel, 3> GameLevels{{

@@ -16,11 +16,7 @@ constexpr qsizetype MaxPictureKeyLength = 64;
 // hexadecimal. Anything else in its place is not a record of this game.
 bool isPictureKey(QByteArrayView key)
 {
-    if (key.isEmpty() || key.size() > MaxPictureKeyLength)
-        return false;
-    return std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
-    });
+    return RecordPicture::IsKey(key);
 }
 
 const GameLevel *levelOf(int lastTile)
@@ -86,6 +82,15 @@ bool recordWords(QByteArrayView line, std::array<QByteArrayView, 4> &words)
 }
 
 } // namespace
+
+bool RecordPicture::IsKey(QByteArrayView key)
+{
+    if (key.isEmpty() || key.size() > MaxPictureKeyLength)
+        return false;
+    return std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+    });
+}
 
 QByteArray RecordPicture::ContentKey(QByteArrayView bytes)
 {

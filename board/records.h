@@ -42,6 +42,9 @@ namespace RecordPicture {
 inline constexpr QByteArrayView BuiltIn = "built-in";
 // The key of a picture of the player's own: a digest of its file's bytes.
 QByteArray ContentKey(QByteArrayView bytes);
+// Whether key can name a picture: the built-in name or a digest as the game
+// writes them, nothing longer, no blanks or other marks.
+bool IsKey(QByteArrayView key);
 } // namespace RecordPicture
 
 class GameRecords {

@@ -175,7 +175,6 @@ FrmMain::FrmMain() : QWidget(nullptr)
         turnClock();
         armClock();
     });
-    connect(&TxtLevel, &TextField::changed, this, &FrmMain::TxtLevel_Change);
 
     setupToolbar();
     std::tie(Pic1, PicBG) = pictures.get();
@@ -234,23 +233,23 @@ void FrmMain::startUp()
         Pic1Origin = std::move(reopened->origin);
         workOutReopenedKeyLater();
         board.assignPicture(Pic1);
-        lblImgPath.setText(lastImage_);
+        picturePath = lastImage_;
         CenterBoard();
     } else if (reopened && !lastImage_.isEmpty()) {
         tellReopeningFailed(lastImage_, reopened->why);
     }
 
     // The level in play.
-    const QString stored = ReadSetting(QString::fromLatin1(Level));
+    const QString stored = ReadSetting(QString::fromLatin1(SettingKey::Level));
     const GameLevel *level = stored.isEmpty() ? &EasyLevel : LevelNamed(stored);
     if (level) {
-        const QStringList texts = level->fieldTexts();
-        for (qsizetype i = 0; i < texts.size(); ++i) {
+        const std::vector<::Level> steps = level->layoutSteps();
+        for (size_t i = 0; i < steps.size(); ++i) {
             if (i > 0) {
                 ClearSurface();
                 repaint();
             }
-            TxtLevel.setText(texts[i]);
+            setLevel(steps[i]);
         }
     }
 
@@ -307,7 +306,8 @@ void FrmMain::startUp()
 
 void FrmMain::FormLoad()
 {
-    setWindowTitle(QStringLiteral("Tilvane ") + lblVersion.text());
+    const QString version = QString::fromLatin1(VersionText);
+    setWindowTitle(QStringLiteral("Tilvane ") + version);
     lblStatus->setText(QStringLiteral("Tilvane: a picture puzzle"));
     lblStatus->resize(twips::toPixels(5295), twips::toPixels(255));
     lblStatus->move(lblStatus->x(), twips::toPixels(screenHeightTwips() - 300));
@@ -317,7 +317,7 @@ void FrmMain::FormLoad()
     // version is recorded on disk: a store that cannot be written would
     // otherwise bring the page up at every start. Of copies started
     // together, only the one that records it first opens it.
-    if (ReadSetting(lblVersion.text()) != QLatin1String("1") && ClaimSetting(lblVersion.text(), QStringLiteral("1")))
+    if (ReadSetting(version) != QLatin1String("1") && ClaimSetting(version, QStringLiteral("1")))
         OpenLink(MakerPageAddress);
 
     board.assignPicture(Pic1);
@@ -405,7 +405,7 @@ void FrmMain::writeShutdownSettings()
 {
     // A last picture still on its way (a slow mount), or one that came too
     // late to be shown, is kept for the next start.
-    const QString inUse = lblImgPath.text();
+    const QString inUse = picturePath;
     WriteSetting(QString::fromLatin1(SettingKey::LastImage), inUse.isEmpty() ? keptLastImage_ : inUse);
 }
 
@@ -445,16 +445,16 @@ void FrmMain::takeLateReopening()
         tellReopeningFailed(lastImage_, read->why);
         return;
     }
-    if (unloading_ || shuffledOnce_ || !lblImgPath.text().isEmpty())
+    if (unloading_ || shuffledOnce_ || !picturePath.isEmpty())
         return;
     Pic1 = read->picture;
     Pic1Origin = std::move(read->origin);
     workOutReopenedKeyLater();
     board.assignPicture(Pic1);
-    lblImgPath.setText(lastImage_);
+    picturePath = lastImage_;
     if (isPriviewLoaded()) {
         UnloadPriview();
-        lblThumbMode.setText(QStringLiteral("0"));
+        previewShown = false;
         Priview()->LoadImage();
     }
     FormLoad_For_OpenDialog();

@@ -49,8 +49,9 @@ public:
 
     QWidget &mainWindow() override { return *this; }
     QByteArray recordPicture() const override;
+    void setLevel(Level level) override;
 
-    // --- game state (hidden fields; the windows' share in MainWindowState) ---
+    // --- game state (the windows' share is in MainWindowState) ---
     Game game{board}; // the rules, played on board
     QImage Pic1;      // the source picture
     using PictureOrigin = ::PictureOrigin;
@@ -85,11 +86,17 @@ public:
     void FormLoad_For_OpenDialog() override; // the board layout
     void CenterBoard();
     void PaintBackground();
-    void MoveObjects();
+    // Swaps two tiles; the swap request the player's second click or a
+    // shuffle step makes, which ends any pending selection.
+    void MoveObjects(int first, int second);
     void Check();
 
     // --- commands ---
-    void imgRandom_Click();       // shuffle: a new game
+    void imgRandom_Click(); // shuffle: a new game
+    // Puts a game back as snapshot() gave it, on the picture in play at the
+    // level it names; false, and nothing changed, for a state that is not
+    // valid or was played on another picture.
+    bool restore(const GameState &state);
     void imgOpen_Click();         // open a picture, re-centre, repaint
     void ImgThumbToolBar_Click(); // show or close the preview
     void ImgSetting_Click();
@@ -134,6 +141,12 @@ public:
     // The tile font: "Tahoma" 1.5 pt bold.
     static QFont tileFont();
 
+signals:
+    // Another level was set in play and the board laid out for it.
+    void levelChanged();
+    // The swap of two tiles begins.
+    void swapping(int first, int second);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -146,7 +159,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void TxtLevel_Change();
     void NumberTiles();
     void FixPlacedTiles(int first, int second);
     void setupToolbar();

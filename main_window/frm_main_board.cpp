@@ -31,20 +31,28 @@ void FrmMain::FormLoad_For_OpenDialog()
     RefreshBoardPicture(*this);
     // The cells may have changed: the frame waits for the next arrow.
     hideKeyFrame();
-    txtClicks.setText(QStringLiteral("1"));
+    moves = 1;
     gameToCount = false;
     board.setAllEnabled(false);
     board.setAllBorders(ReadSetting(QString::fromLatin1(SettingKey::PuzzleBorder)) == QLatin1String("1"));
     board.fitPicMain(scaleHeightTwips(), screenWidthTwips());
-    board.applyLevel(TxtLevel.text().toInt());
+    board.applyLevel(LastTileOf(level_));
+    // A selection survives a layout (no click reaches the board before the
+    // next shuffle, which ends it), but not as a tile out of play.
+    if (selection && *selection > board.lastTile)
+        selection.reset();
     ClearSurface();
     board.layoutTiles();
     syncTiles();
 }
 
-void FrmMain::TxtLevel_Change()
+void FrmMain::setLevel(Level level)
 {
+    if (level == level_)
+        return;
+    level_ = level;
     FormLoad_For_OpenDialog();
+    emit levelChanged();
 }
 
 void FrmMain::CenterBoard()

@@ -1,6 +1,6 @@
 // The game: selection, swap, placement, completion, shuffle and clock. The
-// rules are the board's game; these steps keep the hidden fields and the
-// tile widgets in step with it.
+// rules are the board's game; these steps keep the selection, the counters
+// and the tile widgets in step with it.
 #include "main_window/frm_main.h"
 
 #include "board/board.h"
@@ -66,34 +66,35 @@ protected:
 
 void FrmMain::PicObjects_Click(int index)
 {
-    const bool nothingChosen = TxtMain.text().isEmpty();
-    const std::optional<QString> selection = game.select(TxtMain.text(), index);
-    if (!selection)
+    if (!game.takeClick(index))
         return;
-    TxtMain.setText(*selection);
-    if (nothingChosen)
+    if (!selection) {
+        selection = index;
         return;
-    MoveObjects();
+    }
+    // The tile chosen first stays first.
+    MoveObjects(*selection, index);
     // Counted only now, after any completion window has closed: the window
     // has seen the number of swaps, this one included.
-    txtClicks.setText(Game::countedOnce(txtClicks.text()));
+    ++moves;
 }
 
-void FrmMain::MoveObjects()
+void FrmMain::MoveObjects(int first, int second)
 {
-    if (const auto pair = Game::swapRequest(TxtMain.text())) {
-        const auto [first, second] = *pair;
-        const MoveOutcome outcome = game.move(first, second);
-        // Only these two tiles moved.
-        PicObjects[first]->sync();
-        PicObjects[second]->sync();
-        if (outcome.tested) {
-            FixPlacedTiles(first, second);
-            if (outcome.complete)
-                Check();
-        }
+    if (first < 0 || first >= Board::TileCount || second < 0 || second >= Board::TileCount)
+        return;
+    // The pair is the request; nothing stays chosen.
+    selection.reset();
+    emit swapping(first, second);
+    const MoveOutcome outcome = game.move(first, second);
+    // Only these two tiles moved.
+    PicObjects[first]->sync();
+    PicObjects[second]->sync();
+    if (outcome.tested) {
+        FixPlacedTiles(first, second);
+        if (outcome.complete)
+            Check();
     }
-    TxtMain.setText(QString());
 }
 
 void FrmMain::FixPlacedTiles(int first, int second)
@@ -143,17 +144,40 @@ void FrmMain::imgRandom_Click()
     board.shuffling = true;
     gameToCount = true;
     Timer1.start();
-    lblTimer.setText(QStringLiteral("0"));
+    seconds = 0;
 
-    // Each swap goes through the request field, as the player's do.
-    game.shuffle(*random_, TxtLevel.text().toInt(), [this](int first, int second) {
-        TxtMain.setText(QString::number(first) + QLatin1Char(',') + QString::number(second));
-        MoveObjects();
-    });
+    // Each swap is a swap request, as the player's are.
+    game.shuffle(*random_, LastTileOf(level_), [this](int first, int second) { MoveObjects(first, second); });
 
     NumberTiles();
     CenterBoard();
     syncTiles();
+}
+
+bool FrmMain::restore(const GameState &state)
+{
+    if (!state.isValid() || state.picture != recordPicture())
+        return false;
+    // As a shuffle begins: the level's layout (Normal through Easy), then
+    // the board laid out afresh from the source picture.
+    ++*pictureRequest;
+    shuffledOnce_ = true;
+    for (const GameLevel &level : GameLevels)
+        if (level.level() == state.level)
+            for (const ::Level step : level.layoutSteps())
+                setLevel(step);
+    FormLoad();
+    PaintBackground();
+    game.restoreTiles(state.tiles);
+    selection = state.selection;
+    moves = state.moves;
+    seconds = state.seconds;
+    gameToCount = state.counts;
+    if (state.counts)
+        Timer1.start();
+    CenterBoard();
+    syncTiles();
+    return true;
 }
 
 QByteArray FrmMain::recordPicture() const
@@ -171,7 +195,7 @@ void FrmMain::NumberTiles()
 
 void FrmMain::Timer1_Timer()
 {
-    lblTimer.setText(Game::countedOnce(lblTimer.text()));
+    ++seconds;
 }
 
 // Arrows move the focus frame over the cells; Space or Enter there is a

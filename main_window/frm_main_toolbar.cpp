@@ -134,12 +134,12 @@ void FrmMain::PastePicture()
 
 void FrmMain::ImgThumbToolBar_Click()
 {
-    if (lblThumbMode.number() != 0) {
+    if (previewShown) {
         UnloadPriview();
-        lblThumbMode.setText(QStringLiteral("0"));
+        previewShown = false;
     } else {
         Priview()->show();
-        lblThumbMode.setText(QStringLiteral("1"));
+        previewShown = true;
     }
 }
 

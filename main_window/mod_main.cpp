@@ -70,12 +70,12 @@ void showOpenedPicture(FrmMain &main, const BoardPictureRead &read, const QStrin
     main.Pic1 = read.picture;
     main.Pic1Origin = read.origin;
     main.keepPictureLater();
-    main.lblImgPath.setText(path);
+    main.picturePath = path;
     main.UnloadPriview();
-    main.lblThumbMode.setText(QStringLiteral("0"));
+    main.previewShown = false;
     main.Priview()->LoadImage();
     main.Timer1.stop();
-    main.lblTimer.setText(QStringLiteral("0"));
+    main.seconds = 0;
     main.FormLoad_For_OpenDialog();
 }
 

@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "board/board_text.h"
 #include "board/game.h"
+#include "board/game_state.h"
 #include "board/random_source.h"
 #include "board/twips.h"
 
@@ -65,16 +66,19 @@ void startGame(Board &board, Game &game, int level, const QString &pairs)
 
 // The player's clicks, one tile index each ("1 2 5 5"), as the main window
 // passes them on; the outcome of every swap.
-QList<MoveOutcome> click(Game &game, QString &pending, const QString &clicks)
+QList<MoveOutcome> click(Game &game, std::optional<int> &pending, const QString &clicks)
 {
     QList<MoveOutcome> outcomes;
-    for (const QString &k : clicks.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (const std::optional<QString> selection = game.select(pending, k.toInt()))
-            pending = *selection;
-        if (const auto pair = Game::swapRequest(pending)) {
-            outcomes << game.move(pair->first, pair->second);
-            pending.clear();
+    for (const QString &text : clicks.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int k = text.toInt();
+        if (!game.takeClick(k))
+            continue;
+        if (!pending) {
+            pending = k;
+            continue;
         }
+        outcomes << game.move(*pending, k);
+        pending.reset();
     }
     return outcomes;
 }
@@ -105,6 +109,10 @@ private slots:
     void refitKeepsTheGame_data();
     void refitKeepsTheGame();
     void refitOfAnOrderedBoardIsALayout();
+    void stateTextRoundTrips_data();
+    void stateTextRoundTrips();
+    void damagedStateTextIsRefused_data();
+    void damagedStateTextIsRefused();
 };
 
 void TestBoard::layoutPutsEveryTileHomeExactly_data()
@@ -480,11 +488,11 @@ void TestBoard::moves()
     Board b;
     Game game(b);
     startGame(b, game, level, shuffle);
-    QString selection;
+    std::optional<int> selection;
     const QList<MoveOutcome> outcomes = click(game, selection, clicks);
 
     QCOMPARE(BoardText(b), board);
-    QCOMPARE(selection, pending);
+    QCOMPARE(selection ? QString::number(*selection) : QString(), pending);
     QVERIFY(!b.shuffling);
     QStringList homeCounts;
     QStringList completed;
@@ -506,7 +514,7 @@ void TestBoard::solvedBoardShowsTheCleanPicture()
     Board b;
     Game game(b);
     startGame(b, game, 8, QStringLiteral("1,2"));
-    QString selection;
+    std::optional<int> selection;
     const QList<MoveOutcome> outcomes = click(game, selection, QStringLiteral("1 2"));
     QCOMPARE(outcomes.size(), 1);
     QCOMPARE(outcomes[0].locked, (std::vector<int>{1, 2}));
@@ -583,9 +591,9 @@ void TestBoard::refitKeepsTheGame()
     board.shuffling = true;
     ScriptedRandomSource random(drawsFor(shuffle + QStringLiteral(" 1,1"), level));
     game.shuffle(random, level);
-    QString selection;
+    std::optional<int> selection;
     click(game, selection, before);
-    QVERIFY(!selection.isEmpty());
+    QVERIFY(selection.has_value());
     const QString text = BoardText(board);
     const std::array<Tile, Board::TileCount> was = board.tiles;
 
@@ -655,3 +663,109 @@ void TestBoard::refitOfAnOrderedBoardIsALayout()
 
 QTEST_GUILESS_MAIN(TestBoard)
 #include "tst_board.moc"
+
+void TestBoard::stateTextRoundTrips_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("shuffle");
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QByteArray>("text");
+
+    // clang-format off
+    QTest::newRow("Easy, two locked, one chosen") << 8 << "1,2 3,4" << "1 2 5" << QByteArray(
+        "tilvane-game 1\nlevel 8\npicture built-in\ncells 0 1 2 4 3 5 6 7 8\nlocked 1 2\nselection 5\n"
+        "moves 57\nseconds 3599\ncounts 1\n");
+    QTest::newRow("Normal, nothing chosen") << 15 << "15,1 7,9" << "15 1" << QByteArray(
+        "tilvane-game 1\nlevel 15\npicture built-in\ncells 0 1 2 3 4 5 6 9 8 7 10 11 12 13 14 15\n"
+        "locked 1 15\nselection -\nmoves 57\nseconds 3599\ncounts 1\n");
+    QTest::newRow("Hard, nothing locked") << 24 << "24,1 2,3" << "0" << QByteArray(
+        "tilvane-game 1\nlevel 24\npicture built-in\n"
+        "cells 0 24 3 2 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 1\n"
+        "locked -\nselection 0\nmoves 57\nseconds 3599\ncounts 1\n");
+    // clang-format on
+}
+
+// A game's state written as text and read back is the same state, and put
+// back on a board laid out afresh it is the same game.
+void TestBoard::stateTextRoundTrips()
+{
+    QFETCH(int, level);
+    QFETCH(QString, shuffle);
+    QFETCH(QString, clicks);
+    QFETCH(QByteArray, text);
+    Board board;
+    Game game(board);
+    startGame(board, game, level, shuffle);
+    GameState state;
+    state.level = *LevelWithLastTile(level);
+    state.picture = "built-in";
+    click(game, state.selection, clicks);
+    state.tiles = Game::tileStates(board);
+    state.moves = 57;
+    state.seconds = 3599;
+    state.counts = true;
+
+    QCOMPARE(state.toText(), text);
+    const std::optional<GameState> read = GameState::fromText(text);
+    QVERIFY(read.has_value());
+    QVERIFY(*read == state);
+
+    Board again;
+    Game restored(again);
+    again.assignPicture(board.picMainPicture());
+    layout(again, level, true);
+    QVERIFY(restored.restoreTiles(read->tiles));
+    QCOMPARE(BoardText(again), BoardText(board));
+    QVERIFY(Game::tileStates(again) == state.tiles);
+    for (int i = 0; i <= level; ++i)
+        QCOMPARE(again.tiles[i].surface(), board.tiles[i].surface());
+}
+
+void TestBoard::damagedStateTextIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray good = "tilvane-game 1\nlevel 8\npicture built-in\ncells 0 1 2 4 3 5 6 7 8\nlocked 1 2\n"
+                            "selection 5\nmoves 57\nseconds 3599\ncounts 1\n";
+    QVERIFY(GameState::fromText(good).has_value());
+    const auto with = [&good](const char *from, const QByteArray &to) { return QByteArray(good).replace(from, to); };
+
+    // clang-format off
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("wrong mark") << with("tilvane-game 1", "tilvane-game 2");
+    QTest::newRow("no line end") << good.chopped(1);
+    QTest::newRow("truncated") << good.left(good.indexOf("moves"));
+    QTest::newRow("extra line") << good + "counts 1\n";
+    QTest::newRow("blank line") << good + "\n";
+    QTest::newRow("lines swapped") << with("moves 57\nseconds 3599", "seconds 3599\nmoves 57");
+    QTest::newRow("carriage returns") << QByteArray(good).replace("\n", "\r\n");
+    QTest::newRow("no such level") << with("level 8", "level 9");
+    QTest::newRow("cell used twice") << with("cells 0 1 2 4 3", "cells 0 1 2 4 4");
+    QTest::newRow("cell out of range") << with("cells 0 1 2 4 3 5 6 7 8", "cells 0 1 2 4 3 5 6 7 9");
+    QTest::newRow("cell negative") << with("cells 0 1 2 4 3", "cells -0 1 2 4 3");
+    QTest::newRow("tile count of Normal") << with("cells 0 1 2 4 3 5 6 7 8", "cells 0 1 2 4 3 5 6 7 8 9 10 11 12 13 14 15");
+    QTest::newRow("too few cells") << with("cells 0 1 2 4 3 5 6 7 8", "cells 0 1 2 4 3 5 6 7");
+    QTest::newRow("double blank") << with("cells 0 1", "cells 0  1");
+    QTest::newRow("lock on a tile not home") << with("locked 1 2", "locked 1 3");
+    QTest::newRow("lock named twice") << with("locked 1 2", "locked 1 1");
+    QTest::newRow("lock beyond the level") << with("locked 1 2", "locked 1 20");
+    QTest::newRow("selection beyond the level") << with("selection 5", "selection 9");
+    QTest::newRow("selection empty") << with("selection 5", "selection ");
+    QTest::newRow("moves negative") << with("moves 57", "moves -57");
+    QTest::newRow("moves overflowing") << with("moves 57", "moves 18446744073709551673");
+    QTest::newRow("moves leading zero") << with("moves 57", "moves 057");
+    QTest::newRow("seconds past fifteen digits") << with("seconds 3599", "seconds 1000000000000000");
+    QTest::newRow("seconds not a number") << with("seconds 3599", "seconds 1e3");
+    QTest::newRow("counts not a flag") << with("counts 1", "counts 2");
+    QTest::newRow("picture with a blank") << with("picture built-in", "picture built in");
+    QTest::newRow("picture missing") << with("picture built-in", "picture ");
+    QTest::newRow("million-character line") << with("picture built-in", "picture " + QByteArray(1'000'000, 'a'));
+    QTest::newRow("name misspelt") << with("level 8", "levle 8");
+    // clang-format on
+}
+
+// Anything but what a valid game writes is refused whole.
+void TestBoard::damagedStateTextIsRefused()
+{
+    QFETCH(QByteArray, text);
+    QVERIFY(!GameState::fromText(text).has_value());
+}

@@ -111,8 +111,8 @@ void TestComplete::showsResultsAndStopsTheClock()
     QFETCH(QString, moves);
     TestEnvironment env;
     FrmMain frm;
-    frm.lblTimer.setText(seconds);
-    frm.txtClicks.setText(moves);
+    frm.seconds = seconds.toLongLong();
+    frm.moves = moves.toLongLong();
     frm.Timer1.start();
     FrmComplete window(frm);
     // Nothing is read before the window shows.
@@ -128,7 +128,7 @@ void TestComplete::showsResultsAndStopsTheClock()
         clockRunning = frm.Timer1.isActive();
         modal = QApplication::activeModalWidget() == &window;
         // Changes after the window opened are not followed.
-        frm.lblTimer.setText(QStringLiteral("999"));
+        frm.seconds = 999;
         switch (way) {
         case CloseWay::Button: QTest::mouseClick(window.cmdExit, Qt::LeftButton); break;
         case CloseWay::Enter: QTest::keyClick(&window, Qt::Key_Return); break;
@@ -344,8 +344,8 @@ void TestComplete::recordLine()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(fileBefore) == fileBefore.size());
     }
     FrmMain frm;
-    frm.lblTimer.setText(seconds);
-    frm.txtClicks.setText(moves);
+    frm.seconds = seconds.toLongLong();
+    frm.moves = moves.toLongLong();
     frm.gameToCount = true;
     FrmComplete window(frm);
     QImage shown;

@@ -45,12 +45,12 @@ void TestDrop::droppedPictureOpens()
     QVERIFY(dragAndDrop(frm, mime));
     // It is read beside the window's thread and lands once read.
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
-    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.picturePath, path);
     QCOMPARE(frm.Pic1.size(), QSize(300, 200));
     // The game in progress ended, as with the open command.
     QVERIFY(!frm.Timer1.isActive());
-    QCOMPARE(frm.lblTimer.text(), QStringLiteral("0"));
-    QCOMPARE(frm.txtClicks.text(), QStringLiteral("1"));
+    QCOMPARE(frm.seconds, qint64(0));
+    QCOMPARE(frm.moves, qint64(1));
     QCOMPARE(frm.PicObjectsBorder->size(), QSize(300, 200));
     QVERIFY(env.platform().dialogCalls.isEmpty());
 }
@@ -67,7 +67,7 @@ void TestDrop::droppedFileThatIsNoPictureIsRefused()
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QCOMPARE(env.platform().messages.size(), 1);
     QVERIFY(env.platform().messages.constFirst().contains(QLatin1String("notes.jpg")));
-    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QVERIFY(frm.picturePath.isEmpty());
     QCOMPARE(frm.Pic1.size(), QSize(800, 600));
 }
 
@@ -95,7 +95,7 @@ void TestDrop::otherDropsAreIgnored()
     else
         mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
     QVERIFY(!dragAndDrop(frm, mime));
-    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QVERIFY(frm.picturePath.isEmpty());
     QVERIFY(env.platform().messages.isEmpty());
 }
 

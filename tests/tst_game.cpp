@@ -125,6 +125,7 @@ private slots:
     void shutdownWhileCompletionWindowIsOpen();
     void screenChangesKeepTheGame();
     void pictureOpenedOnASmallScreenGrowsWithIt();
+    void restoreTakesTheGameBack();
 };
 
 void TestGame::fullGame_data()
@@ -188,7 +189,7 @@ void TestGame::fullGame()
             // A locked tile shows what the layout gave it: the same picture
             // region, bordered or not, and no number.
             QCOMPARE(frm.board.tiles[cell].surface(), homeLook[cell]);
-            QCOMPARE(frm.txtClicks.text(), QString::number(moves + 1));
+            QCOMPARE(frm.moves, qint64(moves + 1));
         }
     }
 
@@ -204,9 +205,9 @@ void TestGame::fullGame()
     // Afterwards: the clock stays stopped, the counter is one higher, the
     // window is gone, and the board shows the clean picture.
     QVERIFY(!frm.Timer1.isActive());
-    QCOMPARE(frm.txtClicks.text(), QString::number(moves + 1));
+    QCOMPARE(frm.moves, qint64(moves + 1));
     QVERIFY(frm.completeWindow() == nullptr);
-    QVERIFY(frm.TxtMain.text().isEmpty());
+    QVERIFY(!frm.selection);
     const int n = frm.board.gridSide();
     const QImage &picture = frm.board.picMainSurface();
     const int side = frm.PicObjects[0]->width();
@@ -230,8 +231,8 @@ void TestGame::clicks_data()
     QTest::addColumn<QString>("shuffle"); // pairs swapped by the shuffle
     QTest::addColumn<QString>("clicks");
     QTest::addColumn<QString>("board");   // afterwards
-    QTest::addColumn<QString>("counter"); // txtClicks afterwards
-    QTest::addColumn<QString>("pending"); // TxtMain afterwards
+    QTest::addColumn<QString>("counter"); // the move counter afterwards
+    QTest::addColumn<QString>("pending"); // the selection afterwards
     QTest::addColumn<QString>("shown");   // moves the completion window showed, or empty
 
     const QString easy = QStringLiteral("Easy");
@@ -294,8 +295,8 @@ void TestGame::clicks()
     clickAll(frm, clicks);
 
     QCOMPARE(BoardText(frm.board), board);
-    QCOMPARE(frm.txtClicks.text(), counter);
-    QCOMPARE(frm.TxtMain.text(), pending);
+    QCOMPARE(QString::number(frm.moves), counter);
+    QCOMPARE(frm.selection ? QString::number(*frm.selection) : QString(), pending);
     QVERIFY(!frm.board.shuffling);
     // What the player sees follows the board: every tile stands where the
     // swaps put it.
@@ -353,20 +354,19 @@ void TestGame::shuffle()
     for (int i = 0; i < Board::TileCount; ++i)
         homeLook[i] = frm.board.tiles[i].surface().copy();
     frm.Timer1_Timer();
-    frm.TxtMain.setText(QStringLiteral("3"));
+    frm.selection = 3;
     QStringList requests;
-    connect(&frm.TxtMain, &TextField::changed, this, [&] {
-        if (frm.TxtMain.text().contains(QLatin1Char(',')))
-            requests << frm.TxtMain.text();
+    connect(&frm, &FrmMain::swapping, this, [&](int first, int second) {
+        requests << QString::number(first) + QLatin1Char(',') + QString::number(second);
     });
 
     frm.imgRandom_Click();
 
     QCOMPARE(BoardText(b), board);
     QCOMPARE(requests.size(), 17);
-    QCOMPARE(frm.TxtMain.text(), QString());
-    QCOMPARE(frm.txtClicks.text(), QStringLiteral("1"));
-    QCOMPARE(frm.lblTimer.text(), QStringLiteral("0"));
+    QVERIFY(!frm.selection);
+    QCOMPARE(frm.moves, qint64(1));
+    QCOMPARE(frm.seconds, qint64(0));
     QVERIFY(frm.Timer1.isActive());
     QVERIFY(b.shuffling);
     for (int i = 0; i < Board::TileCount; ++i)
@@ -403,14 +403,12 @@ void TestGame::realShuffleDrawsStayInTheLevel()
     FrmMain frm;
     start(frm, QStringLiteral("Easy"), false);
     QStringList requests;
-    connect(&frm.TxtMain, &TextField::changed, this, [&] {
-        if (frm.TxtMain.text().contains(QLatin1Char(',')))
-            requests << frm.TxtMain.text();
+    connect(&frm, &FrmMain::swapping, this, [&](int first, int second) {
+        requests << QString::number(first) + QLatin1Char(',') + QString::number(second);
     });
-    const QStringList levels = {QStringLiteral("8"), QStringLiteral("15"), QStringLiteral("24")};
-    for (const QString &level : levels) {
-        frm.TxtLevel.setText(level);
-        const int lastTile = level.toInt();
+    for (const Level level : {Level::Easy, Level::Normal, Level::Hard}) {
+        frm.setLevel(level);
+        const int lastTile = LastTileOf(level);
         QSet<int> drawn;
         for (int game = 0; game < 40; ++game) {
             requests.clear();
@@ -436,11 +434,11 @@ void TestGame::clockCountsSeconds()
     QVERIFY(!frm.Timer1.isActive());
     frm.imgRandom_Click();
     QCOMPARE(frm.Timer1.interval(), 1000);
-    QCOMPARE(frm.lblTimer.text(), QStringLiteral("0"));
-    QTRY_COMPARE_WITH_TIMEOUT(frm.lblTimer.text(), QStringLiteral("1"), 5000);
+    QCOMPARE(frm.seconds, qint64(0));
+    QTRY_COMPARE_WITH_TIMEOUT(frm.seconds, qint64(1), 5000);
     // A new game starts the count again.
     frm.imgRandom_Click();
-    QCOMPARE(frm.lblTimer.text(), QStringLiteral("0"));
+    QCOMPARE(frm.seconds, qint64(0));
 }
 
 // A level change mid-game lays the board out afresh and locks it, but the
@@ -451,11 +449,11 @@ void TestGame::levelChangeKeepsTheClockRunning()
     FrmMain frm;
     start(frm, QStringLiteral("Easy"), false);
     frm.imgRandom_Click();
-    frm.TxtLevel.setText(QStringLiteral("24"));
+    frm.setLevel(Level::Hard);
     QCOMPARE(frm.board.lastTile, 24);
     QCOMPARE(BoardText(frm.board).count(QLatin1Char('*')), 25);
     QVERIFY(frm.Timer1.isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(frm.lblTimer.text(), QStringLiteral("1"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.seconds, qint64(1), 5000);
 }
 
 // Every path that clears the window's surface paints the texture again:
@@ -519,8 +517,8 @@ void TestGame::newGameWhileCompletionWindowIsOpen()
 
     QVERIFY(frm.completeWindow() == nullptr);
     QCOMPARE(BoardText(frm.board), QStringLiteral("0 1 2 / 4 3 5 / 6 7 8"));
-    QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
-    QCOMPARE(frm.TxtMain.text(), QString());
+    QCOMPARE(frm.moves, qint64(2));
+    QVERIFY(!frm.selection);
     QVERIFY(frm.Timer1.isActive());
     QVERIFY(frm.board.shuffling);
     for (int i = 0; i < Board::TileCount; ++i) {
@@ -532,7 +530,7 @@ void TestGame::newGameWhileCompletionWindowIsOpen()
     clickAll(frm, QStringLiteral("3 4"));
     QCOMPARE(watch.seen.size(), 2);
     QCOMPARE(watch.seen.last().clicks, QStringLiteral("2"));
-    QCOMPARE(frm.txtClicks.text(), QStringLiteral("3"));
+    QCOMPARE(frm.moves, qint64(3));
 }
 
 void TestGame::shutdownWhileCompletionWindowIsOpen()
@@ -553,7 +551,7 @@ void TestGame::shutdownWhileCompletionWindowIsOpen()
     QVERIFY(closedByShutdown);
     QCOMPARE(env.platform().endProcessCalls, 1);
     QVERIFY(frm.completeWindow() == nullptr);
-    QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
+    QCOMPARE(frm.moves, qint64(2));
 }
 
 // The screen changes twice in mid-game, down to 1280 x 720 and back up:
@@ -595,9 +593,9 @@ void TestGame::screenChangesKeepTheGame()
         QVERIFY(qAbs(container.center().x() - screen.width() / 2) <= 1);
         QVERIFY(qAbs(container.center().y() - screen.height() / 2) <= 1);
         QCOMPARE(BoardText(frm.board), board);
-        QCOMPARE(frm.TxtMain.text(), QStringLiteral("5"));
-        QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
-        QCOMPARE(frm.lblTimer.text(), QStringLiteral("1"));
+        QCOMPARE(frm.selection, std::optional<int>(5));
+        QCOMPARE(frm.moves, qint64(2));
+        QCOMPARE(frm.seconds, qint64(1));
         QVERIFY(frm.Timer1.isActive());
         QStringList shown;
         for (int i = 0; i < Board::TileCount; ++i) {
@@ -657,6 +655,36 @@ void TestGame::pictureOpenedOnASmallScreenGrowsWithIt()
         // The full picture's pixels, not the small read's stretched.
         QCOMPARE(frm.board.picMainSurface().pixel(1199, 899), tall.pixel(1199, 899));
     }
+}
+
+// A game's state put back after another game has begun at another level is
+// the same game, and plays on.
+void TestGame::restoreTakesTheGameBack()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(shuffleOf(QStringLiteral("1,2 3,4 5,6"), 8)));
+    start(frm, QStringLiteral("Easy"), true);
+    frm.imgRandom_Click();
+    clickAll(frm, QStringLiteral("1 2 5"));
+    frm.seconds = 42;
+    const GameState kept = frm.snapshot();
+    const QString board = BoardText(frm.board);
+    QCOMPARE(board, QStringLiteral("0 1* 2* / 4 3 6 / 5 7 8"));
+
+    frm.setLevel(Level::Hard);
+    frm.imgRandom_Click();
+    QVERIFY(!frm.restore(GameState{}));
+    QVERIFY(frm.restore(kept));
+
+    QVERIFY(frm.snapshot() == kept);
+    QCOMPARE(BoardText(frm.board), board);
+    for (int i = 9; i < Board::TileCount; ++i)
+        QVERIFY(!frm.board.tiles[i].visible);
+    QVERIFY(frm.Timer1.isActive());
+    clickAll(frm, QStringLiteral("6"));
+    QCOMPARE(BoardText(frm.board), QStringLiteral("0 1* 2* / 4 3 5* / 6* 7 8"));
+    QCOMPARE(frm.moves, qint64(3));
 }
 
 QTEST_MAIN(TestGame)

@@ -328,12 +328,12 @@ void TestHostilePictures::bothEntries()
         FrmMain frm;
         StartPlaying(frm);
         const QString boardBefore = BoardText(frm.board);
-        frm.lblImgPath.setText(QStringLiteral("/earlier/picture.jpg"));
+        frm.picturePath = QStringLiteral("/earlier/picture.jpg");
         env.platform().dialogAnswers.enqueue(path);
         frm.imgOpen_Click();
         QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
 
-        openedByCommand = frm.lblImgPath.text() == path;
+        openedByCommand = frm.picturePath == path;
         if (outcome == Opens)
             QVERIFY2(openedByCommand, qPrintable(env.platform().messages.value(0)));
         if (outcome == Refused)
@@ -342,17 +342,17 @@ void TestHostilePictures::bothEntries()
             QVERIFY(env.platform().messages.isEmpty());
             QCOMPARE(BoardText(frm.board), Ordered);
             QVERIFY(!frm.Timer1.isActive());
-            QCOMPARE(frm.lblTimer.text(), QStringLiteral("0"));
+            QCOMPARE(frm.seconds, qint64(0));
             QVERIFY(!frm.Pic1.isNull());
             QVERIFY(frm.Pic1.width() <= 256 && frm.Pic1.height() <= 256);
         } else {
             QCOMPARE(env.platform().messages.size(), 1);
             QVERIFY(env.platform().messages.first().contains(QLatin1String("could not be opened as a picture")));
             QCOMPARE(BoardText(frm.board), boardBefore);
-            QCOMPARE(frm.lblImgPath.text(), QStringLiteral("/earlier/picture.jpg"));
+            QCOMPARE(frm.picturePath, QStringLiteral("/earlier/picture.jpg"));
             QVERIFY(frm.Timer1.isActive());
-            QVERIFY2(frm.lblTimer.text().toInt() >= 37, qPrintable(frm.lblTimer.text())); // goes on, never back to 0
-            QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
+            QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
+            QCOMPARE(frm.moves, qint64(2));
             QCOMPARE(frm.Pic1.size(), BuiltInSize);
         }
     }
@@ -363,14 +363,14 @@ void TestHostilePictures::bothEntries()
     {
         FrmMain frm;
         frm.startUp();
-        const bool reopened = frm.lblImgPath.text() == path;
+        const bool reopened = frm.picturePath == path;
         // A damaged file goes the same way through both entries.
         QCOMPARE(reopened, openedByCommand);
         QCOMPARE(BoardText(frm.board), Ordered);
         if (reopened) {
             QVERIFY(frm.Pic1.width() <= 256 && frm.Pic1.height() <= 256);
         } else {
-            QCOMPARE(frm.lblImgPath.text(), QString());
+            QCOMPARE(frm.picturePath, QString());
             QCOMPARE(frm.Pic1.size(), BuiltInSize);
             QCOMPARE(frm.board.picMainPicture().size(), BuiltInSize);
         }

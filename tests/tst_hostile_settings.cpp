@@ -169,7 +169,7 @@ void TestHostileSettings::playThroughEveryWindow(TestEnvironment &env, FrmMain &
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(preview->ImgThumb, &move);
     frm.ImgThumbToolBar_Click();
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("0"));
+    QCOMPARE(frm.previewShown, false);
     {
         FrmSettings settings(frm);
         settings.show();
@@ -218,10 +218,10 @@ void TestHostileSettings::everyKey()
     frm.startUp();
 
     // Start-up.
-    QCOMPARE(frm.TxtLevel.text(), key == QLatin1String("Level") ? QStringLiteral("8") : QStringLiteral("24"));
+    QCOMPARE(frm.level(), key == QLatin1String("Level") ? Level::Easy : Level::Hard);
     QCOMPARE(frm.board.tiles[0].border(), key != QLatin1String("PuzzleBorder"));
     const bool reopens = key != QLatin1String("OpenLastImage") && key != QLatin1String("LastImage");
-    QCOMPARE(frm.lblImgPath.text(), reopens ? picture : QString());
+    QCOMPARE(frm.picturePath, reopens ? picture : QString());
     QCOMPARE(frm.Pic1.size(), reopens ? QSize(300, 240) : QSize(800, 600));
     QCOMPARE(p.openedUrls.size(), key == QLatin1String("2.6") ? 1 : 0);
     QCOMPARE(ReadSetting(QStringLiteral("2.6")), QStringLiteral("1"));
@@ -353,8 +353,7 @@ void TestHostileSettings::damagedFiles()
     const QHash<QString, QString> before = ReadAllSettings();
     FrmMain frm;
     frm.startUp();
-    QVERIFY(
-        QStringList({QStringLiteral("8"), QStringLiteral("15"), QStringLiteral("24")}).contains(frm.TxtLevel.text()));
+    QVERIFY(frm.level() == Level::Easy || frm.level() == Level::Normal || frm.level() == Level::Hard);
     QCOMPARE(BoardText(frm.board).count(u'?'), 0);
     playThroughEveryWindow(env, frm);
 

@@ -12,6 +12,9 @@
 
 namespace {
 
+// A clock no shuffle leaves: a shuffle sets it to 0.
+constexpr qint64 NotShuffled = -1;
+
 constexpr int Ctrl = Platform::KeyControl;
 
 // A main window as the player finds it, with its own timer stopped so that
@@ -90,7 +93,7 @@ void TestHotKeys::ctrlQIsTheAndOfTwoWords()
     TestEnvironment env;
     FrmMain frm;
     startQuiet(frm);
-    frm.lblImgPath.setText(QStringLiteral("/pictures/boats.jpg"));
+    frm.picturePath = QStringLiteral("/pictures/boats.jpg");
     ModalWatcher watcher;
     auto &words = env.platform().keyWords;
     words[Ctrl] = quint16(ctrl);
@@ -506,7 +509,7 @@ void TestHotKeys::latePollStillSeesTheChord()
     QCoreApplication::processEvents();
     // By the time the program gets to its events, both keys are up.
     held.reset();
-    frm.lblTimer.setText(QStringLiteral("not shuffled"));
+    frm.seconds = NotShuffled;
     send(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, CodeR, 1030);
     const quint64 up = 1030 + quint64(heldMs);
     if (ctrlFirst) {
@@ -518,7 +521,7 @@ void TestHotKeys::latePollStillSeesTheChord()
     }
     frm.TimerHotKey_Timer();
     frm.TimerHotKey_Timer();
-    QCOMPARE(frm.lblTimer.text() == QLatin1String("0"), shuffles);
+    QCOMPARE(frm.seconds == 0, shuffles);
 }
 
 // A press that was never asked about, of a key that is up again, leaves
@@ -609,7 +612,7 @@ void TestHotKeys::escapeNobodyAsksForLeavesThePollAlone()
 
     QTRY_VERIFY(!frm.TimerHotKey.isActive());
 
-    frm.lblTimer.setText(QStringLiteral("not shuffled"));
+    frm.seconds = NotShuffled;
     send(&frm, QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, CodeCtrl);
     time += 2;
     send(&frm, QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, CodeR);
@@ -617,9 +620,9 @@ void TestHotKeys::escapeNobodyAsksForLeavesThePollAlone()
     send(&frm, QEvent::KeyRelease, Qt::Key_R, Qt::ControlModifier, CodeR);
     time += 2;
     send(&frm, QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, CodeCtrl);
-    QCOMPARE(frm.lblTimer.text(), QStringLiteral("not shuffled"));
+    QCOMPARE(frm.seconds, NotShuffled);
     frm.TimerHotKey_Timer();
-    QCOMPARE(frm.lblTimer.text(), QStringLiteral("not shuffled"));
+    QCOMPARE(frm.seconds, NotShuffled);
     QTRY_VERIFY(!frm.TimerHotKey.isActive());
 }
 

@@ -187,7 +187,7 @@ void TestKeptPicture::keptOnlyWhatTheNextStartReopens()
     QVERIFY(!KeepBoardPicture(frm)); // the built-in picture
     OpenImageFile(frm, env.file(QStringLiteral("picture"), picture));
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
-    QVERIFY(!frm.lblImgPath.text().isEmpty());
+    QVERIFY(!frm.picturePath.isEmpty());
     // A moment after the picture landed, the window keeps it by itself.
     if (kept) {
         QTRY_VERIFY_WITH_TIMEOUT(KeptPictureKeyIn(KeptPicturePath()), 30000);
@@ -210,7 +210,7 @@ void TestKeptPicture::nextStartTakesTheKeptPicture()
     {
         FrmMain frm;
         frm.startUp();
-        QTRY_COMPARE(frm.lblImgPath.text(), path);
+        QTRY_COMPARE(frm.picturePath, path);
         decoded = frm.Pic1;
         QTRY_VERIFY_WITH_TIMEOUT(KeptPictureKeyIn(KeptPicturePath()), 30000);
     }
@@ -229,7 +229,7 @@ void TestKeptPicture::nextStartTakesTheKeptPicture()
     PictureReadAhead::start(path);
     FrmMain frm;
     frm.startUp();
-    QTRY_COMPARE(frm.lblImgPath.text(), path);
+    QTRY_COMPARE(frm.picturePath, path);
     QCOMPARE(frm.Pic1.pixel(10, 10), QColor(Qt::red).rgb());
     QCOMPARE(frm.Pic1.devicePixelRatio(), decoded.devicePixelRatio());
     QCOMPARE(frm.recordPicture(), RecordPicture::ContentKey(photo));

@@ -251,7 +251,7 @@ private:
     void act()
     {
         FrmMain &frm = *game_;
-        pathAtEnd_ = frm.lblImgPath.text();
+        pathAtEnd_ = frm.picturePath;
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *settings = qobject_cast<FrmSettings *>(modal); settings && chance(0.6))
             return actInSettings(*settings);
@@ -327,7 +327,7 @@ private:
             for (int i = 0; i <= last; ++i)
                 if (frm.board.tiles[i].enabled && frm.board.cellOf(i) != i)
                     away << i;
-            if (!away.isEmpty() && frm.TxtMain.text().isEmpty()) {
+            if (!away.isEmpty() && !frm.selection) {
                 const int first = away[pick(int(away.size()))];
                 int second = -1;
                 for (int j = 0; j <= last; ++j)
@@ -518,11 +518,10 @@ private:
         for (int i = 0; i <= board.lastTile; ++i)
             if (!board.tiles[i].enabled && board.cellOf(i) != i)
                 return fail(QStringLiteral("tile %1 is locked away from home: %2").arg(i).arg(text));
-        static const QRegularExpression decimal(QStringLiteral("^[0-9]+$"));
-        if (!decimal.match(frm.txtClicks.text()).hasMatch())
-            return fail(QStringLiteral("move counter reads \"%1\"").arg(frm.txtClicks.text()));
-        if (!decimal.match(frm.lblTimer.text()).hasMatch())
-            return fail(QStringLiteral("clock reads \"%1\"").arg(frm.lblTimer.text()));
+        if (frm.moves < 1)
+            return fail(QStringLiteral("move counter reads %1").arg(frm.moves));
+        if (frm.seconds < 0)
+            return fail(QStringLiteral("clock reads %1").arg(frm.seconds));
         if (shownWindowsOf<FrmSettings>() > 1 || shownWindowsOf<FrmAbout>() > 1 || shownWindowsOf<FrmComplete>() > 1
             || windowsOf<FrmPriview>().size() > 1)
             return fail(QStringLiteral("a window is open twice: settings %1, about %2, completion %3, previews %4")
@@ -531,10 +530,9 @@ private:
                             .arg(shownWindowsOf<FrmComplete>())
                             .arg(windowsOf<FrmPriview>().size()));
         const bool previewShown = shownWindowsOf<FrmPriview>() == 1;
-        if (previewShown != (frm.lblThumbMode.text() == QLatin1String("1")))
-            return fail(QStringLiteral("preview shown: %1, lblThumbMode \"%2\"")
-                            .arg(previewShown)
-                            .arg(frm.lblThumbMode.text()));
+        if (previewShown != frm.previewShown)
+            return fail(
+                QStringLiteral("preview shown: %1, the main window thinks %2").arg(previewShown).arg(frm.previewShown));
     }
 
     TestEnvironment &env_;

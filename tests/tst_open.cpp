@@ -196,9 +196,9 @@ void TestOpen::cancelLeavesTheGameButRecentresAndRepaints()
 
     QCOMPARE(BoardText(frm.board), board);
     QVERIFY(frm.Timer1.isActive());
-    QVERIFY2(frm.lblTimer.text().toInt() >= 37, qPrintable(frm.lblTimer.text())); // goes on, never back to 0
-    QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
-    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
+    QCOMPARE(frm.moves, qint64(2));
+    QVERIFY(frm.picturePath.isEmpty());
     QCOMPARE(frm.containerTwips(), QRectF(3000, 1500, 12000, 9000));
     QVERIFY(surfaceShowsBackground(frm));
     QVERIFY(env.platform().messages.isEmpty());
@@ -216,13 +216,13 @@ void TestOpen::openingEndsTheGame()
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
 
     QVERIFY(!frm.Timer1.isActive());
-    QCOMPARE(frm.lblTimer.text(), QStringLiteral("0"));
-    QCOMPARE(frm.txtClicks.text(), QStringLiteral("1"));
+    QCOMPARE(frm.seconds, qint64(0));
+    QCOMPARE(frm.moves, qint64(1));
     QCOMPARE(BoardText(frm.board), Ordered);
     QVERIFY(!frm.completeWindow());
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY2(!(qobject_cast<FrmComplete *>(w) && w->isVisible()), "no completion window");
-    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.picturePath, path);
     QCOMPARE(frm.Pic1.size(), QSize(400, 300));
     QCOMPARE(frm.Pic1.pixel(3, 3), Blue);
     QCOMPARE(frm.board.picMainSurface().size(), QSize(400, 300));
@@ -245,7 +245,7 @@ void TestOpen::openingClosesTheShownPreview()
     frm.ImgThumbToolBar_Click();
     QPointer<FrmPriview> shown = frm.Priview();
     QVERIFY(shown->isVisible());
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("1"));
+    QCOMPARE(frm.previewShown, true);
 
     env.platform().dialogAnswers.enqueue(path);
     frm.imgOpen_Click();
@@ -253,14 +253,14 @@ void TestOpen::openingClosesTheShownPreview()
 
     QVERIFY(env.platform().messages.isEmpty());
     QVERIFY(shown.isNull());
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("0"));
+    QCOMPARE(frm.previewShown, false);
     QVERIFY(frm.isPriviewLoaded());
     QVERIFY(!frm.Priview()->isVisible());
 
     frm.ImgThumbToolBar_Click();
     FrmPriview *preview = frm.Priview();
     QVERIFY(preview->isVisible());
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("1"));
+    QCOMPARE(frm.previewShown, true);
     QTRY_VERIFY(preview->isActiveWindow());
     QCOMPARE(preview->frameGeometry().size(), QSize(200, 150));
     QCOMPARE(preview->ImgThumb->picture().pixel(10, 10), qRgb(255, 0, 0));
@@ -331,7 +331,7 @@ void TestOpen::picturesThatOpen()
     frm.imgOpen_Click();
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QVERIFY(env.platform().messages.isEmpty());
-    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.picturePath, path);
     const QImage expected = QImage::fromData(bytes);
     QCOMPARE(frm.Pic1.size(), expected.size());
     QCOMPARE(frm.board.picMainSurface().size(), expected.size());
@@ -391,7 +391,7 @@ void TestOpen::refusedFilesChangeNothing()
     }
     FrmMain frm;
     StartPlaying(frm);
-    frm.lblImgPath.setText(QStringLiteral("/earlier/picture.jpg"));
+    frm.picturePath = QStringLiteral("/earlier/picture.jpg");
     frm.ImgThumbToolBar_Click();
     QPointer<FrmPriview> preview = frm.Priview();
     const QString board = BoardText(frm.board);
@@ -406,13 +406,13 @@ void TestOpen::refusedFilesChangeNothing()
     QVERIFY2(message.contains(QLatin1String("could not be opened as a picture")), qPrintable(message));
     QCOMPARE(BoardText(frm.board), board);
     QVERIFY(frm.Timer1.isActive());
-    QVERIFY2(frm.lblTimer.text().toInt() >= 37, qPrintable(frm.lblTimer.text())); // goes on, never back to 0
-    QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
-    QCOMPARE(frm.lblImgPath.text(), QStringLiteral("/earlier/picture.jpg"));
+    QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
+    QCOMPARE(frm.moves, qint64(2));
+    QCOMPARE(frm.picturePath, QStringLiteral("/earlier/picture.jpg"));
     QCOMPARE(frm.Pic1.size(), QSize(800, 600));
     QCOMPARE(frm.board.picMainSurface().size(), QSize(800, 600));
     QVERIFY(preview && preview->isVisible());
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("1"));
+    QCOMPARE(frm.previewShown, true);
 }
 
 void TestOpen::largestPhotographOpens()
@@ -479,7 +479,7 @@ void TestOpen::picturesAsAViewerShowsThem()
     frm.imgOpen_Click();
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QVERIFY2(env.platform().messages.isEmpty(), qPrintable(env.platform().messages.value(0)));
-    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.picturePath, path);
     const QImage &shown = frm.board.picMainSurface();
     QCOMPARE(shown.size(), size);
     QCOMPARE(QColor(shown.pixel(first)), QColor(firstColour));
@@ -509,16 +509,16 @@ void TestOpen::gameGoesOnWhileThePictureIsRead()
 
     QCOMPARE(env.platform().heldWork.size(), 1);
     QCOMPARE(frm.picturesUnderWay, 1);
-    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QVERIFY(frm.picturePath.isEmpty());
     QVERIFY(frm.Timer1.isActive());
     QCOMPARE(frm.Pic1.size(), QSize(800, 600));
     frm.Timer1_Timer();
-    QCOMPARE(frm.lblTimer.text(), QStringLiteral("38"));
+    QCOMPARE(frm.seconds, qint64(38));
 
     env.platform().heldWork.dequeue()();
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QVERIFY(env.platform().messages.isEmpty());
-    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.picturePath, path);
     QCOMPARE(frm.Pic1.size(), QSize(400, 300));
     QCOMPARE(BoardText(frm.board), Ordered);
     QVERIFY(!frm.Timer1.isActive());
@@ -561,13 +561,13 @@ void TestOpen::laterCommandWins()
         mime->setUrls({QUrl::fromLocalFile(second)});
         QGuiApplication::clipboard()->setMimeData(mime);
         frm.PastePicture();
-        QTRY_COMPARE_WITH_TIMEOUT(frm.lblImgPath.text(), second, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.picturePath, second, 30000);
     } else {
         openBy(later, frm, env.platform(), second);
         QCOMPARE(env.platform().heldWork.size(), 2);
         // The later one is read first.
         env.platform().heldWork.takeLast()();
-        QTRY_COMPARE_WITH_TIMEOUT(frm.lblImgPath.text(), second, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.picturePath, second, 30000);
     }
     const QString board = BoardText(frm.board);
     env.platform().heldWork.dequeue()();
@@ -576,11 +576,11 @@ void TestOpen::laterCommandWins()
     QVERIFY(env.platform().messages.isEmpty());
     QCOMPARE(BoardText(frm.board), board);
     if (later == QLatin1String("shuffle")) {
-        QVERIFY(frm.lblImgPath.text().isEmpty());
+        QVERIFY(frm.picturePath.isEmpty());
         QCOMPARE(frm.Pic1.size(), QSize(800, 600));
         QVERIFY(frm.Timer1.isActive());
     } else {
-        QCOMPARE(frm.lblImgPath.text(), second);
+        QCOMPARE(frm.picturePath, second);
         QCOMPARE(frm.Pic1.size(), QSize(300, 200));
     }
 }

@@ -133,7 +133,7 @@ void pastesWhole(QSize size)
     pressCtrlV(frm, env.platform());
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 60000);
     QVERIFY2(env.platform().messages.isEmpty(), qPrintable(env.platform().messages.join(QLatin1Char('\n'))));
-    QCOMPARE(frm.lblImgPath.text(), PastedPicturePath());
+    QCOMPARE(frm.picturePath, PastedPicturePath());
     QCOMPARE(frm.Pic1Origin.fullSize, size);
 }
 } // namespace
@@ -199,9 +199,9 @@ void TestPaste::refused()
     QCOMPARE(env.platform().messages.size(), 1);
     QVERIFY2(env.platform().messages.constFirst().contains(told), qPrintable(env.platform().messages.constFirst()));
     // The game goes on as it was.
-    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QVERIFY(frm.picturePath.isEmpty());
     QVERIFY(frm.Timer1.isActive());
-    QVERIFY2(frm.lblTimer.text().toInt() >= 37, qPrintable(frm.lblTimer.text())); // goes on, never back to 0
+    QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
     QVERIFY(!QFile::exists(PastedPicturePath()));
 }
 
@@ -216,7 +216,7 @@ void TestPaste::fullDiskKeepsTheLastPastedPicture()
     copyData(EncodedPicture("PNG", QSize(120, 90)));
     pressCtrlV(frm, env.platform());
     QTRY_COMPARE(frm.picturesUnderWay, 0);
-    QCOMPARE(frm.lblImgPath.text(), PastedPicturePath());
+    QCOMPARE(frm.picturePath, PastedPicturePath());
     const QByteArray before = contentsOf(PastedPicturePath());
     QVERIFY(!before.isEmpty());
 
@@ -241,7 +241,7 @@ void TestPaste::fullDiskKeepsTheLastPastedPicture()
              qPrintable(env.platform().messages.constFirst()));
     QCOMPARE(contentsOf(PastedPicturePath()), before);
     QCOMPARE(frm.Pic1.size(), QSize(120, 90));
-    QCOMPARE(frm.lblImgPath.text(), PastedPicturePath());
+    QCOMPARE(frm.picturePath, PastedPicturePath());
     QVERIFY(frm.close());
     QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=") + PastedPicturePath()));
 }
@@ -262,7 +262,7 @@ void TestPaste::silentOwnerBlocksNothing()
 
     env.platform().dialogAnswers.enqueue(picture);
     frm.imgOpen_Click();
-    QTRY_COMPARE_WITH_TIMEOUT(frm.lblImgPath.text(), picture, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturePath, picture, 30000);
     frm.imgRandom_Click();
     QVERIFY(frm.Timer1.isActive());
     QVERIFY(frm.close());
@@ -313,10 +313,10 @@ void TestPaste::laterCommandWins()
     QVERIFY(env.platform().messages.isEmpty());
     QVERIFY(!QFile::exists(PastedPicturePath()));
     if (later == QLatin1String("shuffle")) {
-        QVERIFY(frm.lblImgPath.text().isEmpty());
+        QVERIFY(frm.picturePath.isEmpty());
         QVERIFY(frm.Timer1.isActive());
     } else {
-        QCOMPARE(frm.lblImgPath.text(), picture);
+        QCOMPARE(frm.picturePath, picture);
         QCOMPARE(frm.Pic1.size(), QSize(300, 200));
     }
 }
@@ -332,7 +332,7 @@ void TestPaste::pastedPictureIsThePlayersAlone()
     copyData(EncodedPicture("PNG", QSize(320, 240)));
     pressCtrlV(frm, env.platform());
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
-    QCOMPARE(frm.lblImgPath.text(), PastedPicturePath());
+    QCOMPARE(frm.picturePath, PastedPicturePath());
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(PastedPicturePath()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0600));

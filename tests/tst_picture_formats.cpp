@@ -141,7 +141,7 @@ void TestPictureFormats::formats()
 
     if (opens) {
         QVERIFY2(env.platform().messages.isEmpty(), qPrintable(env.platform().messages.join(QLatin1Char('\n'))));
-        QCOMPARE(frm.lblImgPath.text(), path);
+        QCOMPARE(frm.picturePath, path);
         QCOMPARE(frm.Pic1.size(), QSize(300, 200));
         // The game in progress ended, as with any picture opened.
         QVERIFY(!frm.Timer1.isActive());
@@ -155,9 +155,9 @@ void TestPictureFormats::formats()
     } else {
         QCOMPARE(env.platform().messages.size(), 1);
         QVERIFY(env.platform().messages.constFirst().contains(name));
-        QVERIFY(frm.lblImgPath.text().isEmpty());
+        QVERIFY(frm.picturePath.isEmpty());
         QVERIFY(frm.Timer1.isActive());
-        QVERIFY2(frm.lblTimer.text().toInt() >= 37, qPrintable(frm.lblTimer.text())); // goes on, never back to 0
+        QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
     }
 }
 
@@ -183,7 +183,7 @@ void TestPictureFormats::pastedPictureIsSavedAndReopened()
             mime->setUrls({QUrl(QStringLiteral("https://www.tilvane.example/cat.png"))});
             setClipboard(mime);
             pressCtrlV(frm, env.platform());
-            QCOMPARE(frm.lblImgPath.text(), saved);
+            QCOMPARE(frm.picturePath, saved);
             QCOMPARE(frm.Pic1.size(), size);
             QCOMPARE(QImage(saved).size(), size);
         }
@@ -195,7 +195,7 @@ void TestPictureFormats::pastedPictureIsSavedAndReopened()
     env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\nOpenLastImage=1\nLastImage=" + saved.toUtf8() + "\n");
     FrmMain again;
     again.startUp();
-    QCOMPARE(again.lblImgPath.text(), saved);
+    QCOMPARE(again.picturePath, saved);
     QCOMPARE(again.Pic1.size(), QSize(300, 200));
     qunsetenv("XDG_DATA_HOME");
 }
@@ -226,10 +226,10 @@ void TestPictureFormats::nothingUsableOnTheClipboard()
 
     pressCtrlV(frm, env.platform());
 
-    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QVERIFY(frm.picturePath.isEmpty());
     QCOMPARE(frm.Pic1.size(), before);
     QVERIFY(frm.Timer1.isActive());
-    QVERIFY2(frm.lblTimer.text().toInt() >= 37, qPrintable(frm.lblTimer.text())); // goes on, never back to 0
+    QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
     QVERIFY(env.platform().messages.isEmpty());
     QVERIFY(!QFile::exists(PastedPicturePath()));
     qunsetenv("XDG_DATA_HOME");

@@ -328,7 +328,7 @@ void TestPreview::closing()
     frm.startUp();
     showPreview(frm);
     QPointer<FrmPriview> preview = frm.Priview();
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("1"));
+    QCOMPARE(frm.previewShown, true);
 
     if (way == QLatin1String("double-click"))
         QTest::mouseDClick(preview->ImgThumb, Qt::LeftButton);
@@ -339,15 +339,15 @@ void TestPreview::closing()
 
     if (!closes) {
         QVERIFY(preview->isVisible());
-        QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("1"));
+        QCOMPARE(frm.previewShown, true);
         return;
     }
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("0"));
+    QCOMPARE(frm.previewShown, false);
     QTRY_VERIFY(preview.isNull());
     QVERIFY(!frm.isPriviewLoaded());
     // One click of the preview button shows it again.
     showPreview(frm);
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("1"));
+    QCOMPARE(frm.previewShown, true);
 }
 
 void TestPreview::opacity_data()

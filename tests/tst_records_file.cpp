@@ -145,7 +145,7 @@ void TestRecordsFile::wonTwiceTheSecondFaster()
     again.startUp();
     QCOMPARE(winGame(again, 50), bestLine(30, 1));
     // Another level is another record.
-    again.TxtLevel.setText(QStringLiteral("24"));
+    again.setLevel(Level::Hard);
     QCOMPARE(winGame(again, 200), FirstRecord);
     QCOMPARE(recordLines(path), QByteArray("built-in Easy 30 1\nbuilt-in Hard 200 1\n"));
     QVERIFY(env.platform().notices.isEmpty());
@@ -164,7 +164,7 @@ void TestRecordsFile::onlyAWonShuffledGameCounts()
         QCOMPARE(completionLine(frm), QString());
 
         frm.imgRandom_Click();
-        frm.TxtLevel.setText(QStringLiteral("15"));
+        frm.setLevel(Level::Normal);
         QCOMPARE(completionLine(frm), QString());
 
         frm.imgRandom_Click();
@@ -361,7 +361,7 @@ void TestRecordsFile::pastedPictureHasARecordOfItsOwn()
         FrmMain frm;
         frm.startUp();
         frm.PastePicture();
-        QTRY_COMPARE_WITH_TIMEOUT(frm.lblImgPath.text(), PastedPicturePath(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.picturePath, PastedPicturePath(), 30000);
         key = RecordPicture::ContentKey(contentsOf(PastedPicturePath()));
         QCOMPARE(winGame(frm, 45), FirstRecord);
         QList<QByteArray> lines = recordLines(path).split('\n');
@@ -376,7 +376,7 @@ void TestRecordsFile::pastedPictureHasARecordOfItsOwn()
     env.reopenSettings();
     FrmMain again;
     again.startUp();
-    QTRY_COMPARE_WITH_TIMEOUT(again.lblImgPath.text(), PastedPicturePath(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(again.picturePath, PastedPicturePath(), 30000);
     QCOMPARE(again.recordPicture(), key);
     QCOMPARE(winGame(again, 50), bestLine(45, 1));
     QVERIFY(env.platform().notices.isEmpty());

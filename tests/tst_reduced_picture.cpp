@@ -111,7 +111,7 @@ void TestReducedPicture::boardIsTheFullPicturesBoard()
     frm.imgOpen_Click();
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QVERIFY(env.platform().messages.isEmpty());
-    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.picturePath, path);
 
     const QImage expected = fullSizeBoard(path, frm.scaleHeightTwips());
     QCOMPARE(expected.size(), board);
@@ -154,8 +154,7 @@ void TestReducedPicture::laterWindowHeightsGetTheirOwnFit()
         if (step.shuffle)
             frm.imgRandom_Click();
         else
-            frm.TxtLevel.setText(frm.TxtLevel.text() == QLatin1String("8") ? QStringLiteral("15")
-                                                                           : QStringLiteral("8"));
+            frm.setLevel(frm.level() == Level::Easy ? Level::Normal : Level::Easy);
         const QImage expected = fullSizeBoard(path, frm.scaleHeightTwips());
         QCOMPARE(frm.board.picMainSurface().size(), step.board);
         QCOMPARE(expected.size(), step.board);
@@ -197,7 +196,7 @@ void TestReducedPicture::fileGoneOrReplacedKeepsThePicture()
     const double difference = MeanDifference(frm.board.picMainSurface(),
                                              shown.scaled(135, 540, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     QVERIFY2(difference < MaxDifference, qPrintable(QString::number(difference)));
-    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.picturePath, path);
 }
 
 void TestReducedPicture::growingWindowRefitsFromMemory_data()
@@ -232,7 +231,7 @@ void TestReducedPicture::growingWindowRefitsFromMemory()
         frm.imgOpen_Click();
         QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     }
-    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.picturePath, path);
     QCOMPARE(frm.board.picMainSurface().size(), QSize(135, 540));
     QCOMPARE(frm.Pic1.size(), QSize(135, 540));
     if (replaced) {

@@ -570,8 +570,8 @@ void TestSettingsStore::startUpSurvivesHostileValuesInEveryKey()
 
     FrmMain frm;
     frm.startUp();
-    QCOMPARE(frm.TxtLevel.text(), QStringLiteral("8")); // anything but the three words is Easy
-    QCOMPARE(frm.lblImgPath.text(), QString());         // no such picture was reopened
+    QCOMPARE(frm.level(), Level::Easy);   // anything but the three words is Easy
+    QCOMPARE(frm.picturePath, QString()); // no such picture was reopened
     frm.close();
 
     if (file.size() > 2 * 1024 * 1024) {

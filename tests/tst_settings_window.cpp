@@ -165,7 +165,7 @@ void TestSettingsWindow::save_data()
 {
     QTest::addColumn<QString>("levelInPlay");
     QTest::addColumn<QString>("chosen");
-    QTest::addColumn<QStringList>("levelTexts"); // TxtLevel's changes during the save
+    QTest::addColumn<QStringList>("levelTexts"); // the levels set in play during the save
     QTest::addColumn<int>("gridSide");
 
     // clang-format off
@@ -203,9 +203,9 @@ void TestSettingsWindow::save()
     // What the board sees at each change of the level text: the borders are
     // already stored, the level word not yet.
     QStringList seen;
-    connect(&frm.TxtLevel, &TextField::changed, &dlg, [&] {
-        seen << frm.TxtLevel.text() + QLatin1Char(' ') + ReadSetting(QStringLiteral("Level")) + QLatin1Char(' ')
-                    + ReadSetting(QStringLiteral("PuzzleBorder"));
+    connect(&frm, &FrmMain::levelChanged, &dlg, [&] {
+        seen << QString::number(LastTileOf(frm.level())) + QLatin1Char(' ') + ReadSetting(QStringLiteral("Level"))
+                    + QLatin1Char(' ') + ReadSetting(QStringLiteral("PuzzleBorder"));
     });
     click(dlg.cmdOK);
 
@@ -335,7 +335,7 @@ void TestSettingsWindow::closesWithoutSaving()
     QTRY_VERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QCOMPARE(env.storedSettings(), before);
-    QCOMPARE(frm.TxtLevel.text(), QStringLiteral("8"));
+    QCOMPARE(frm.level(), Level::Easy);
 }
 
 void TestSettingsWindow::earlierEscapeDoesNotCloseIt()

@@ -79,14 +79,14 @@ void TestStartup::firstStart()
     QCOMPARE(env.platform().openedUrls, QStringList{FrmMain::MakerPageAddress});
     QVERIFY(FrmMain::MakerPageAddress.contains(QLatin1String("/link/?target=Tilvane")));
     QCOMPARE(env.storedSettings(), FirstRunKeys);
-    QCOMPARE(frm.TxtLevel.text(), QStringLiteral("8"));
+    QCOMPARE(frm.level(), Level::Easy);
     QCOMPARE(frm.board.gridSide(), 3);
     QCOMPARE(BoardText(frm.board), QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*"));
     QVERIFY(!frm.board.tiles[0].border());
     QCOMPARE(frm.windowTitle(), QStringLiteral("Tilvane 2.6"));
-    QCOMPARE(frm.txtClicks.text(), QStringLiteral("1"));
+    QCOMPARE(frm.moves, qint64(1));
     QVERIFY(!frm.Timer1.isActive());
-    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QVERIFY(frm.picturePath.isEmpty());
     QCOMPARE(frm.board.picMainSurface().size(), QSize(800, 600));
     QVERIFY(frm.isVisible());
 }
@@ -120,26 +120,26 @@ void TestStartup::newVersionOpensPageWithoutDefaults()
 void TestStartup::levelFromSettings_data()
 {
     QTest::addColumn<QByteArray>("level");
-    QTest::addColumn<QString>("txtLevel");
+    QTest::addColumn<Level>("inPlay");
     QTest::addColumn<int>("visibleTiles");
-    QTest::newRow("Easy") << QByteArray("Easy") << "8" << 9;
-    QTest::newRow("Normal") << QByteArray("Normal") << "15" << 16;
-    QTest::newRow("Hard") << QByteArray("Hard") << "24" << 25;
-    QTest::newRow("absent") << QByteArray() << "8" << 9;
-    QTest::newRow("other text") << QByteArray("normal") << "8" << 9;
+    QTest::newRow("Easy") << QByteArray("Easy") << Level::Easy << 9;
+    QTest::newRow("Normal") << QByteArray("Normal") << Level::Normal << 16;
+    QTest::newRow("Hard") << QByteArray("Hard") << Level::Hard << 25;
+    QTest::newRow("absent") << QByteArray() << Level::Easy << 9;
+    QTest::newRow("other text") << QByteArray("normal") << Level::Easy << 9;
 }
 
 void TestStartup::levelFromSettings()
 {
     QFETCH(QByteArray, level);
-    QFETCH(QString, txtLevel);
+    QFETCH(Level, inPlay);
     QFETCH(int, visibleTiles);
     TestEnvironment env;
     env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\n"
                           + (level.isNull() ? QByteArray() : "Level=" + level + "\n"));
     FrmMain frm;
     frm.startUp();
-    QCOMPARE(frm.TxtLevel.text(), txtLevel);
+    QCOMPARE(frm.level(), inPlay);
     int visible = 0;
     for (const Tile &t : frm.board.tiles)
         visible += t.visible;
@@ -155,7 +155,7 @@ void TestStartup::reopensLastPicture()
     env.writeSettingsFile("[Settings]\nInstalled=1\n2.6=1\nOpenLastImage=1\nLastImage=" + path.toUtf8() + "\n");
     FrmMain frm;
     frm.startUp();
-    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.picturePath, path);
     QCOMPARE(frm.Pic1.size(), QSize(400, 300));
     QCOMPARE(frm.board.picMainSurface().size(), QSize(400, 300));
     QCOMPARE(frm.board.picMainSurface().pixel(5, 5), qRgb(10, 120, 200));
@@ -212,7 +212,7 @@ void TestStartup::failedReopening()
                           + "\n");
     FrmMain frm;
     frm.startUp();
-    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QVERIFY(frm.picturePath.isEmpty());
     QCOMPARE(frm.Pic1.size(), QSize(800, 600));
     QCOMPARE(frm.board.picMainSurface().size(), QSize(800, 600));
     // A picture that was to come back and did not is named, with the reason.
@@ -261,7 +261,7 @@ void TestStartup::slowReopening()
     FrmMain frm;
     frm.startUp();
     QVERIFY(frm.isVisible());
-    QVERIFY(frm.lblImgPath.text().isEmpty());
+    QVERIFY(frm.picturePath.isEmpty());
     QCOMPARE(frm.Pic1.size(), QSize(800, 600));
     QCOMPARE(env.platform().heldWork.size(), 1);
     QVERIFY(frm.PicObjectsBorder->isHidden());
@@ -274,7 +274,7 @@ void TestStartup::slowReopening()
         env.platform().heldWork.dequeue()();
     QCoreApplication::processEvents();
     QVERIFY(frm.PicObjectsBorder->isVisible());
-    QCOMPARE(frm.lblImgPath.text(), taken ? path : QString());
+    QCOMPARE(frm.picturePath, taken ? path : QString());
     QCOMPARE(frm.Pic1.size(), taken ? QSize(400, 300) : QSize(800, 600));
     QCOMPARE(frm.board.picMainSurface().size(), frm.Pic1.size());
     if (taken) {
@@ -331,7 +331,7 @@ void TestStartup::lastPictureReadBeforeTheWindow()
     FrmMain frm;
     QVERIFY(!PictureReadAhead::take());
     frm.startUp();
-    QTRY_COMPARE(frm.lblImgPath.text(), again);
+    QTRY_COMPARE(frm.picturePath, again);
     QCOMPARE(frm.Pic1.size(), QSize(1440, 1080));
 }
 
@@ -371,7 +371,7 @@ void TestStartup::shutdownStoresLastImage()
     TestEnvironment env;
     FrmMain frm;
     frm.startUp();
-    frm.lblImgPath.setText(QStringLiteral("/pictures/cat.jpg"));
+    frm.picturePath = QStringLiteral("/pictures/cat.jpg");
     frm.close();
     QCOMPARE(env.platform().endProcessCalls, 1);
     QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=/pictures/cat.jpg")));

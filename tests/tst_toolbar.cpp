@@ -194,7 +194,7 @@ void TestToolbar::otherButtonsLeaveTheStrip()
         QVERIFY2(!frm.PicToolBar->isHidden(), qPrintable(QString::number(icon)));
     }
     QCOMPARE(env.platform().dialogCalls.size(), 1);
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("1"));
+    QCOMPARE(frm.previewShown, true);
     QVERIFY(watcher.seen.isEmpty());
 
     QTest::mouseClick(frm.windowHandle(), Qt::LeftButton, {}, onStrip(frm, 241));
@@ -213,19 +213,19 @@ void TestToolbar::previewToggle()
 
     frm.ImgThumbToolBar_Click();
     QVERIFY(shown());
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("1"));
+    QCOMPARE(frm.previewShown, true);
     frm.ImgThumbToolBar_Click();
     QVERIFY(!frm.isPriviewLoaded());
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("0"));
+    QCOMPARE(frm.previewShown, false);
 
     frm.ImgThumbToolBar_Click();
     QVERIFY(shown());
     frm.Priview()->close(); // its close box
     QTRY_VERIFY(!frm.isPriviewLoaded());
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("0"));
+    QCOMPARE(frm.previewShown, false);
     frm.ImgThumbToolBar_Click();
     QVERIFY(shown());
-    QCOMPARE(frm.lblThumbMode.text(), QStringLiteral("1"));
+    QCOMPARE(frm.previewShown, true);
     frm.UnloadPriview();
 }
 

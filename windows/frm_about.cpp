@@ -143,7 +143,7 @@ void FrmAbout::createControls()
 
 void FrmAbout::Form_Load()
 {
-    lblVersion->setText(QStringLiteral("Version ") + main_.lblVersion.text());
+    lblVersion->setText(QStringLiteral("Version ") + QString::fromLatin1(MainWindowState::VersionText));
     setWindowIcon(main_.mainWindow().windowIcon());
     // A stored value the game never writes ("Trans" or "TransValue" not a
     // number, or out of 16 bits) leaves the window opaque.

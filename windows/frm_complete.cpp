@@ -88,8 +88,8 @@ void FrmComplete::Form_Load()
 void FrmComplete::Form_Activate()
 {
     main_.Timer1.stop();
-    lblTime->setText(main_.lblTimer.text() + QStringLiteral(" Sec."));
-    lblClicks->setText(main_.txtClicks.text());
+    lblTime->setText(QString::number(main_.seconds) + QStringLiteral(" Sec."));
+    lblClicks->setText(QString::number(main_.moves));
     countWonGame();
 }
 
@@ -100,12 +100,7 @@ void FrmComplete::countWonGame()
     if (!main_.gameToCount)
         return;
     main_.gameToCount = false;
-    bool secondsRead = false;
-    bool movesRead = false;
-    const FinishedGame game{main_.recordPicture(), main_.board.lastTile, main_.lblTimer.text().toLongLong(&secondsRead),
-                            main_.txtClicks.text().toLongLong(&movesRead)};
-    if (!secondsRead || !movesRead)
-        return;
+    const FinishedGame game{main_.recordPicture(), main_.board.lastTile, main_.seconds, main_.moves};
     // The records file may lie on a mount that answers late or never: the
     // window shows at once, and its records line fills in when known.
     CountWonGameBeside(game, lblRecord,

@@ -242,7 +242,7 @@ void FrmPriview::moveEvent(QMoveEvent *event)
 void FrmPriview::closeEvent(QCloseEvent *event)
 {
     storePendingPlace();
-    main_.lblThumbMode.setText(QStringLiteral("0"));
+    main_.previewShown = false;
     event->accept();
 }
 

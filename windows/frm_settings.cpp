@@ -178,7 +178,7 @@ void FrmSettings::Form_Load()
     chkOpenLastImg->setChecked(setting(OpenLastImage) == QLatin1String("1"));
     chkPuzzleBorder->setChecked(setting(PuzzleBorder) == QLatin1String("1"));
 
-    if (const GameLevel *level = LevelNamed(setting(Level)))
+    if (const GameLevel *level = LevelNamed(setting(SettingKey::Level)))
         levelOption(*level)->setChecked(true);
 }
 
@@ -191,20 +191,20 @@ void FrmSettings::cmdOK_Click()
     store(PuzzleBorder, flag(chkPuzzleBorder));
     store(OpenLastImage, flag(chkOpenLastImg));
 
-    // Each change of the level text lays the board out with the border
-    // choice just stored. A level reached by one text that is already in
-    // play changes no text, so the board is laid out by hand: every save
-    // shows the new borders at once, whatever the level. Normal passes
-    // through Easy, so its text always changes.
+    // Each change of the level lays the board out with the border choice
+    // just stored. A level reached in one step that is already in play
+    // changes nothing, so the board is laid out by hand: every save shows
+    // the new borders at once, whatever the level. Normal passes through
+    // Easy, so the level always changes on the way.
     for (const GameLevel &level : GameLevels) {
         if (!levelOption(level)->isChecked())
             continue;
-        const QStringList texts = level.fieldTexts();
-        if (texts.size() == 1 && main_.TxtLevel.text() == texts.front())
+        const std::vector<::Level> steps = level.layoutSteps();
+        if (steps.size() == 1 && main_.level() == steps.front())
             main_.FormLoad_For_OpenDialog();
-        for (const QString &text : texts)
-            main_.TxtLevel.setText(text);
-        store(Level, level.nameText());
+        for (const ::Level step : steps)
+            main_.setLevel(step);
+        store(SettingKey::Level, level.nameText());
     }
     accept();
 }

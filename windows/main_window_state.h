@@ -1,16 +1,19 @@
 #pragma once
 
 #include "board/board.h"
-#include "ui/text_field.h"
+#include "board/game_state.h"
+#include "board/level.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 class QWidget;
 
 // The main window's game state that the secondary windows read and write
-// directly: the board, the hidden fields and the game clock, and the layout
+// directly: the board, the game's typed state and clock, and the layout
 // they ask for. The main window is made of it; the windows see only this,
 // never the main window's own header.
 class MainWindowState {
@@ -29,18 +32,27 @@ public:
     // The picture in play as the records of won games know it.
     virtual QByteArray recordPicture() const = 0;
 
+    // The level in play. Setting another lays the board out for it; the
+    // level already in play changes nothing.
+    Level level() const { return level_; }
+    virtual void setLevel(Level level) = 0;
+
+    // The game as a value: the board's cells and locks with the rest below.
+    GameState snapshot() const;
+
     Board board;
-    TextField TxtLevel{QStringLiteral("8")};
-    TextField TxtMain; // pending selection / swap request
-    TextField txtClicks{QStringLiteral("1")};
-    TextField lblTimer{QStringLiteral("0")};
-    TextField lblImgPath; // path of the picture file in use
-    TextField lblThumbMode{QStringLiteral("0")};
-    TextField lblVersion{QString::fromLatin1(VersionText)};
-    QTimer Timer1; // game seconds, 1000 ms
+    std::optional<int> selection; // the tile chosen first, waiting for the second
+    qint64 moves = 1;             // the swaps made since the layout, plus one
+    qint64 seconds = 0;           // the game clock
+    QString picturePath;          // the picture file in use; empty for the built-in one
+    bool previewShown = false;    // the preview window is open
+    QTimer Timer1;                // game seconds, 1000 ms
     // Only a game started by a shuffle counts for the records, and only
     // once: the shuffle sets this, every layout and the count clear it.
     bool gameToCount = false;
+
+protected:
+    Level level_ = Level::Easy;
 };
 
 // Makes window a transient of the main window, to be called before the

@@ -219,7 +219,7 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     QVERIFY(!path.isEmpty());
     OpenImageFile(frm, path);
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, Patience);
-    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.picturePath, path);
     QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1920, 1080)), QString(), Patience);
     frm.imgRandom_Click();
     QCOMPARE(frm.board.gridSide(), 3);
@@ -235,14 +235,14 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     };
     for (int placed = 0; placed < 2 && nextWrongCell() <= frm.board.lastTile; ++placed) {
         clickTile(frm, cell);
-        QTRY_COMPARE_WITH_TIMEOUT(frm.TxtMain.text(), QString::number(cell), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.selection, std::optional<int>(cell), Patience);
         clickTile(frm, tileOnCell(frm.board, cell));
         QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
     }
     QVERIFY2(nextWrongCell() <= frm.board.lastTile, "the shuffle left too little to play");
     clickTile(frm, cell);
-    QTRY_COMPARE_WITH_TIMEOUT(frm.TxtMain.text(), QString::number(cell), Patience);
-    const QString clicks = frm.txtClicks.text();
+    QTRY_COMPARE_WITH_TIMEOUT(frm.selection, std::optional<int>(cell), Patience);
+    const qint64 clicks = frm.moves;
     std::array<int, Board::TileCount> cells{};
     for (int i = 0; i <= frm.board.lastTile; ++i)
         cells[i] = frm.board.cellOf(i);
@@ -254,8 +254,8 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     QVERIFY2(frm.PicObjectsBorder->width() < fullWidth, qPrintable(QString::number(fullWidth)));
     for (int i = 0; i <= frm.board.lastTile; ++i)
         QCOMPARE(frm.board.cellOf(i), cells[i]);
-    QCOMPARE(frm.TxtMain.text(), QString::number(cell));
-    QCOMPARE(frm.txtClicks.text(), clicks);
+    QCOMPARE(frm.selection, std::optional<int>(cell));
+    QCOMPARE(frm.moves, clicks);
     QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(frm.PicObjectsBorder), Patience);
     qInfo() << "board at 1280 x 720:" << onScreen(frm.PicObjectsBorder);
     screenshot(QStringLiteral("continued-1280x720.png"));
@@ -273,12 +273,12 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
     while (nextWrongCell() <= frm.board.lastTile) {
         clickTile(frm, cell);
-        QTRY_COMPARE_WITH_TIMEOUT(frm.TxtMain.text(), QString::number(cell), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.selection, std::optional<int>(cell), Patience);
         clickTile(frm, tileOnCell(frm.board, cell));
         QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
     }
     QTRY_COMPARE_WITH_TIMEOUT(watch.seen.size(), 1, Patience);
-    QVERIFY(watch.seen.constFirst().clicks.toInt() > clicks.toInt());
+    QVERIFY(watch.seen.constFirst().clicks.toInt() > clicks);
     qInfo() << "completion window at 1280 x 720:" << completion;
     QVERIFY(completionShown);
     // Centred on the new screen, give or take the window manager's frame.
@@ -324,7 +324,7 @@ void ScreenChangeOnX11::gameStaysOnItsMonitor()
     // measured once it has landed.
     OpenImageFile(frm, path);
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, Patience);
-    QCOMPARE(frm.lblImgPath.text(), path);
+    QCOMPARE(frm.picturePath, path);
     QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, left), QString(), Patience);
     const QSize boardSize = frm.PicObjectsBorder->size();
 
@@ -362,7 +362,7 @@ void ScreenChangeOnX11::gameStaysOnItsMonitor()
         if (tileOnCell(frm.board, cell) == cell)
             continue;
         clickTile(frm, cell);
-        QTRY_COMPARE_WITH_TIMEOUT(frm.TxtMain.text(), QString::number(cell), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.selection, std::optional<int>(cell), Patience);
         clickTile(frm, tileOnCell(frm.board, cell));
         QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
     }

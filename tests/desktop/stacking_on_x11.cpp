@@ -151,7 +151,7 @@ void StackingOnX11::previewStaysAboveTheGame()
         QTRY_VERIFY2_WITH_TIMEOUT(frm->isActiveWindow(), what, Patience);
         QTRY_VERIFY2_WITH_TIMEOUT(shownOnScreen(preview), what, Patience);
         QTRY_VERIFY2_WITH_TIMEOUT(clockShown(*frm), what, Patience);
-        QCOMPARE(frm->lblThumbMode.text(), QStringLiteral("1"));
+        QCOMPARE(frm->previewShown, true);
     }
     // The whole screen, to look at, when asked for.
     if (const QString shot = qEnvironmentVariable("TILVANE_STACKING_SHOT"); !shot.isEmpty())

@@ -19,7 +19,7 @@ void StartPlaying(FrmMain &frm)
     QVERIFY(away.size() >= 3);
     frm.PicObjects_Click(away[0]);
     frm.PicObjects_Click(away[1]);
-    QCOMPARE(frm.txtClicks.text(), QStringLiteral("2"));
+    QCOMPARE(frm.moves, qint64(2));
     QVERIFY(frm.Timer1.isActive());
-    frm.lblTimer.setText(QStringLiteral("37"));
+    frm.seconds = 37;
 }
