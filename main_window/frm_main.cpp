@@ -267,7 +267,7 @@ void FrmMain::startUp()
     CenterBoard();
     TimerHotKey.start();
     platform().addKeyPoller(this, {Platform::KeyControl, Platform::KeyQ, Platform::KeyF1, Platform::KeyR,
-                                   Platform::KeyO, Platform::KeyP, Platform::KeyV});
+                                   Platform::KeyO, Platform::KeyP, Platform::KeyS, Platform::KeyV});
     platform().watchKeyActivity(this, [this] { wakeHotKeys(); });
     // A press the poll came too late for is polled before its release
     // lands, so a busy moment does not swallow a shortcut. A poll stopped

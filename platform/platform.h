@@ -46,6 +46,7 @@ public:
         KeyP = 'P',
         KeyQ = 'Q',
         KeyR = 'R',
+        KeyS = 'S',
         KeyV = 'V',
         KeyF1 = 0x70,
         // Known to the key state, though no command polls them.
