@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMimeData>
@@ -194,9 +195,10 @@ FrmMain::~FrmMain()
 // The built-in picture stands in; the player is told why theirs does not.
 static void tellReopeningFailed(const QString &path, const QString &why)
 {
-    platform().showNotice(QStringLiteral("Tilvane"),
-                          QStringLiteral("The picture of the last game, \"%1\", could not be opened again: %2.")
-                              .arg(QDir::toNativeSeparators(path), why));
+    platform().showNotice(
+        QStringLiteral("Tilvane"),
+        QCoreApplication::translate("Startup", "The picture of the last game, \"%1\", could not be opened again: %2.")
+            .arg(QDir::toNativeSeparators(path), why));
 }
 
 void FrmMain::startUp()

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,8 +37,8 @@ void tellPlayer(RunRecords &run, const QString &why)
     if (run.playerTold)
         return;
     run.playerTold = true;
-    const QString text = QStringLiteral("The records cannot be saved in \"%1\": %2.\n"
-                                        "New records are kept until the game is closed.")
+    const QString text = QCoreApplication::translate("Records", "The records cannot be saved in \"%1\": %2.\n"
+                                                                "New records are kept until the game is closed.")
                              .arg(QDir::toNativeSeparators(run.path), why);
     platform().showNotice(QStringLiteral("Tilvane"), text);
 }
@@ -77,7 +78,8 @@ bool WriteRecordsFile(const QString &path, const GameRecords &records, QString *
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        *why = QStringLiteral("its folder \"%1\" cannot be created").arg(QDir::toNativeSeparators(folder));
+        *why = QCoreApplication::translate("Files", "its folder \"%1\" cannot be created")
+                   .arg(QDir::toNativeSeparators(folder));
         return false;
     }
     // Whatever stands in the file's place, other than a file, is left alone.
@@ -91,7 +93,7 @@ RecordVerdict CountWonGame(const FinishedGame &game)
     const QString path = RecordsFilePath();
     RunRecords &run = runRecordsFor(path);
     GameRecords records;
-    QString why = QStringLiteral("the system names no data folder for this user");
+    QString why = QCoreApplication::translate("Records", "the system names no data folder for this user");
     const bool read = !path.isEmpty() && ReadRecordsFile(path, &records, &why);
     records.merge(run.won);
     const RecordVerdict verdict = records.add(game);

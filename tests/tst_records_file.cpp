@@ -252,12 +252,12 @@ void TestRecordsFile::hostileFile_data()
     QTest::newRow("10 MB of garbage") << Hostile::Text << garbage << FirstRecord << after << QString();
     QTest::newRow("a gigabyte of nothing") << Hostile::SparseGigabyte << QByteArray() << FirstRecord << after << QString();
 #ifdef Q_OS_UNIX
-    QTest::newRow("a pipe in its place") << Hostile::Pipe << QByteArray() << FirstRecord << QByteArray() << "pipe";
-    QTest::newRow("a folder in its place") << Hostile::Folder << QByteArray() << FirstRecord << QByteArray() << "folder";
+    QTest::newRow("a pipe in its place") << Hostile::Pipe << QByteArray() << FirstRecord << QByteArray() << "یک پایپ هست";
+    QTest::newRow("a folder in its place") << Hostile::Folder << QByteArray() << FirstRecord << QByteArray() << "یک پوشه هست";
     QTest::newRow("a read-only folder") << Hostile::ReadOnlyFolder << QByteArray() << FirstRecord << QByteArray() << "";
     if (::geteuid() != 0)
         QTest::newRow("a file it cannot read")
-            << Hostile::UnreadableFile << QByteArray("built-in Easy 30 7\n") << FirstRecord << QByteArray() << "read";
+            << Hostile::UnreadableFile << QByteArray("built-in Easy 30 7\n") << FirstRecord << QByteArray() << "خوانده نمی‌شود";
 #endif
     // clang-format on
 }
