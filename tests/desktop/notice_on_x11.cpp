@@ -111,28 +111,35 @@ void NoticeOnX11::startUpNoticeStandsAboveTheGame()
                              .toImage()
                              .convertToFormat(QImage::Format_RGB32);
     const QRgb paper = shown.pixel(shown.width() / 2, 0);
-    // The lines of text: runs of rows with ink, each with its ink's extent.
+    // The lines of text, one line's height each from the first row of ink
+    // (a dot over a letter stands apart from its line), with their ink's
+    // extent.
     struct Line {
         int left, right;
     };
-    QList<Line> lines;
-    bool inLine = false;
-    for (int y = 0; y < shown.height(); ++y) {
-        int left = shown.width(), right = -1;
+    const auto inkOf = [&](int y) {
+        Line ink{shown.width(), -1};
         for (int x = 0; x < shown.width(); ++x)
             if (qGray(shown.pixel(x, y)) < qGray(paper) - 96) {
-                left = std::min(left, x);
-                right = std::max(right, x);
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
             }
-        if (right < 0) {
-            inLine = false;
-            continue;
+        return ink;
+    };
+    int firstRow = 0;
+    while (firstRow < shown.height() && inkOf(firstRow).right < 0)
+        ++firstRow;
+    const int spacing = text->fontMetrics().lineSpacing() * shown.devicePixelRatio();
+    QList<Line> lines;
+    for (int top = firstRow; top < shown.height(); top += spacing) {
+        Line line{shown.width(), -1};
+        for (int y = top; y < std::min(shown.height(), top + spacing); ++y) {
+            const Line row = inkOf(y);
+            line.left = std::min(line.left, row.left);
+            line.right = std::max(line.right, row.right);
         }
-        if (!inLine)
-            lines.append(Line{left, right});
-        lines.last().left = std::min(lines.last().left, left);
-        lines.last().right = std::max(lines.last().right, right);
-        inLine = true;
+        if (line.right >= 0)
+            lines.append(line);
     }
     // Every line ends at the right edge; a shorter one leaves room at the left.
     constexpr int Slack = 8;
