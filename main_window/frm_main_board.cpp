@@ -99,4 +99,6 @@ void FrmMain::followScreen()
     syncTiles();
     if (keyFocusCell_ >= 0)
         placeKeyFrame();
+    if (frmPriview_ && frmPriview_->isVisible())
+        frmPriview_->followScreen();
 }
