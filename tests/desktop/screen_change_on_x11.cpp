@@ -418,11 +418,14 @@ void ScreenChangeOnX11::previewStaysOnTheScreen()
 
     // Near the right edge, as a player drags it: most of it falls off a
     // 1280 x 720 screen. It comes back whole, the smaller board's third.
+    // Shown again, it opens at the place stored.
+    frm.ImgThumbToolBar_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!frm.isPriviewLoaded(), Patience);
     WriteSetting(QString::fromLatin1(SettingKey::Left), QString::number(1500 * 15));
     WriteSetting(QString::fromLatin1(SettingKey::Top), QString::number(300 * 15));
-    frm.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(frm.isActiveWindow(), Patience);
-    preview->activateWindow();
+    frm.ImgThumbToolBar_Click();
+    preview = frm.Priview();
+    QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
     QTRY_COMPARE_WITH_TIMEOUT(preview->pos(), QPoint(1500, 300), Patience);
     const QSize before = preview->size();
     QVERIFY(switchTo(output, QSize(1280, 720)));
@@ -433,11 +436,13 @@ void ScreenChangeOnX11::previewStaysOnTheScreen()
     QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(preview), Patience);
     qInfo() << "preview at 1280 x 720:" << preview->frameGeometry();
     screenshot(QStringLiteral("preview-1280x720.png"));
-    // Its new place is its own: the next activation keeps it there.
+    // Its new place is its own: shown again, it opens there.
     const QPoint place = preview->pos();
-    frm.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(frm.isActiveWindow(), Patience);
-    preview->activateWindow();
+    frm.ImgThumbToolBar_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!frm.isPriviewLoaded(), Patience);
+    frm.ImgThumbToolBar_Click();
+    preview = frm.Priview();
+    QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
     QTRY_VERIFY_WITH_TIMEOUT(preview->isActiveWindow(), Patience);
     QCOMPARE(preview->pos(), place);
 }
