@@ -7,7 +7,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # CI sets WERROR=ON: a warning then fails the build.
 WERROR ?= OFF
 
-.PHONY: run test test-stress build configure deps-run deps-test clean
+.PHONY: run test test-stress build configure deps-run deps-test clean translations
 
 # The game alone: the test programs (and the packages only they need) are
 # for `make test`.
@@ -29,6 +29,10 @@ configure:
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Gathers new sentences of the code into translations/tilvane_fa.ts.
+translations: configure
+	cmake --build $(BUILD) --target update_translations
 
 deps-run:
 	sh scripts/install-deps.sh run

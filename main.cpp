@@ -2,6 +2,7 @@
 #include "pictures/picture_read_ahead.h"
 #include "platform/session.h"
 #include "platform/system/termination.h"
+#include "platform/translations.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tilvane"));
     QApplication::setOrganizationName(QStringLiteral("Tilvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(FrmMain::VersionText));
+    // Before anything can say a word: the settings' first look may already
+    // have a notice to give.
+    InstallTranslations();
     // Made before the window, which reads the settings as it is built, and
     // gone after it, so writes made as it goes still reach the disk.
     SettingsStore settings(DefaultSettingsLocation(), DefaultSettingsBackend());

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMimeData>
@@ -193,9 +194,10 @@ FrmMain::~FrmMain()
 // The built-in picture stands in; the player is told why theirs does not.
 static void tellReopeningFailed(const QString &path, const QString &why)
 {
-    platform().showNotice(QStringLiteral("Tilvane"),
-                          QStringLiteral("The picture of the last game, \"%1\", could not be opened again: %2.")
-                              .arg(QDir::toNativeSeparators(path), why));
+    platform().showNotice(
+        QStringLiteral("Tilvane"),
+        QCoreApplication::translate("Startup", "The picture of the last game, \"%1\", could not be opened again: %2.")
+            .arg(QDir::toNativeSeparators(path), why));
 }
 
 void FrmMain::startUp()
@@ -266,7 +268,7 @@ void FrmMain::startUp()
     CenterBoard();
     TimerHotKey.start();
     platform().addKeyPoller(this, {Platform::KeyControl, Platform::KeyQ, Platform::KeyF1, Platform::KeyR,
-                                   Platform::KeyO, Platform::KeyP, Platform::KeyV});
+                                   Platform::KeyO, Platform::KeyP, Platform::KeyS, Platform::KeyV});
     platform().watchKeyActivity(this, [this] { wakeHotKeys(); });
     // A press the poll came too late for is polled before its release
     // lands, so a busy moment does not swallow a shortcut. A poll stopped

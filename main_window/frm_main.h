@@ -213,7 +213,7 @@ private:
     // Hot keys (frm_main_toolbar.cpp): which commands fired for the press
     // still held, and which modal windows are open from the toolbar or keys.
     void runDeferredCommands(const QList<void (FrmMain::*)()> &commands);
-    std::array<bool, 6> hotKeyHeld_{};
+    std::array<bool, 7> hotKeyHeld_{};
     bool settingsShown_ = false;
     bool aboutShown_ = false;
     bool openDialogShown_ = false;

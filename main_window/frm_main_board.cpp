@@ -123,4 +123,6 @@ void FrmMain::followScreen()
     syncTiles();
     if (keyFocusCell_ >= 0)
         placeKeyFrame();
+    if (frmPriview_ && frmPriview_->isVisible())
+        frmPriview_->followScreen();
 }

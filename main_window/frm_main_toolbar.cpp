@@ -19,7 +19,7 @@ namespace {
 
 // The hot keys, in the order a tick tests them; the index is the command's
 // slot in hotKeyHeld_.
-enum HotKey { HotClose, HotAbout, HotShuffle, HotOpen, HotSettings, HotPaste };
+enum HotKey { HotClose, HotAbout, HotShuffle, HotOpen, HotSettings, HotSettingsByS, HotPaste };
 
 // A command runs once per press: it fires when its keys become active, or
 // when the key was pressed afresh since the last tick while still counted
@@ -218,6 +218,9 @@ void FrmMain::TimerHotKey_Timer()
     if (comboFires(hotKeyHeld_[HotOpen], Platform::KeyO))
         deferred << &FrmMain::imgOpen_Click;
     if (comboFires(hotKeyHeld_[HotSettings], Platform::KeyP))
+        deferred << &FrmMain::ShowSettings;
+    // The settings button's tooltip names Ctrl+S: it does what it says.
+    if (comboFires(hotKeyHeld_[HotSettingsByS], Platform::KeyS))
         deferred << &FrmMain::ShowSettings;
     if (comboFires(hotKeyHeld_[HotPaste], Platform::KeyV))
         deferred << &FrmMain::PastePicture;

@@ -33,8 +33,8 @@ QString OpenDialogFilter()
         patterns << QStringLiteral("*.") + QString::fromLatin1(format).toLower();
     }
     patterns.removeDuplicates();
-    return QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif);;All pictures (%1)")
-        .arg(patterns.join(QLatin1Char(' ')));
+    return QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif);;")
+           + QCoreApplication::translate("OpenPicture", "All pictures (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 BoardFit CurrentBoardFit(const FrmMain &main)
@@ -81,12 +81,13 @@ void showOpenedPicture(FrmMain &main, const BoardPictureRead &read, const QStrin
 
 QString cannotOpen(const QString &path, const QString &why)
 {
-    return QStringLiteral("\"%1\" could not be opened as a picture: %2.").arg(QDir::toNativeSeparators(path), why);
+    return QCoreApplication::translate("OpenPicture", "\"%1\" could not be opened as a picture: %2.")
+        .arg(QDir::toNativeSeparators(path), why);
 }
 
 void refusePaste(FrmMain &main, const QString &text)
 {
-    platform().showMessage(&main, QStringLiteral("Paste"), text);
+    platform().showMessage(&main, QCoreApplication::translate("OpenPicture", "Paste"), text);
 }
 
 void onPoolThread(std::function<void()> job)
@@ -136,12 +137,13 @@ BoardPictureRead readPastedPicture(const BoardFit &fit, const ClipboardContent &
         // A picture handed over already decoded (by a program of this
         // process's own toolkit): it goes through the same reader.
         if (qint64(content.image.width()) * content.image.height() > MaxPicturePixels) {
-            result.why = QStringLiteral("the picture has more than %1 million pixels").arg(MaxPicturePixels / 1000000);
+            result.why = QCoreApplication::translate("PictureFile", "the picture has more than %1 million pixels")
+                             .arg(MaxPicturePixels / 1000000);
             return result;
         }
         QBuffer buffer(&data);
         if (!buffer.open(QIODevice::WriteOnly) || !content.image.save(&buffer, "PNG")) {
-            result.why = QStringLiteral("it cannot be encoded as PNG");
+            result.why = QCoreApplication::translate("OpenPicture", "it cannot be encoded as PNG");
             return result;
         }
     }
@@ -157,7 +159,7 @@ BoardPictureRead readPastedPicture(const BoardFit &fit, const ClipboardContent &
         const QImage full = ReadPictureData(data);
         if (full.isNull() || !buffer.open(QIODevice::WriteOnly) || !full.save(&buffer, "PNG")) {
             result = BoardPictureRead();
-            result.why = QStringLiteral("it cannot be encoded as PNG");
+            result.why = QCoreApplication::translate("OpenPicture", "it cannot be encoded as PNG");
             return result;
         }
         data = png;
@@ -179,7 +181,8 @@ BoardPictureRead readPastedPicture(const BoardFit &fit, const ClipboardContent &
     QString why;
     if (!SaveFileWhole(path, {QByteArrayView(data)}, &why, SavedFile::Private)) {
         result = BoardPictureRead();
-        result.why = QStringLiteral("it cannot be saved as \"%1\" (%2)").arg(QDir::toNativeSeparators(path), why);
+        result.why = QCoreApplication::translate("OpenPicture", "it cannot be saved as \"%1\" (%2)")
+                         .arg(QDir::toNativeSeparators(path), why);
     }
     return result;
 }
@@ -190,12 +193,15 @@ void landClipboard(FrmMain &main, const ClipboardContent &content)
     switch (content.kind) {
     case Kind::Nothing: return;
     case Kind::NoAnswer:
-        refusePaste(main, QStringLiteral("The program that holds the clipboard does not answer, so nothing was "
-                                         "pasted. Copy the picture again, or close that program."));
+        refusePaste(main, QCoreApplication::translate("OpenPicture",
+                                                      "The program that holds the clipboard does not answer, so "
+                                                      "nothing was pasted. Copy the picture again, or close that "
+                                                      "program."));
         return;
     case Kind::Files: {
         if (content.urls.size() > 1) {
-            refusePaste(main, QStringLiteral("The clipboard holds %1 copied files; copy one picture to paste it.")
+            refusePaste(main, QCoreApplication::translate(
+                                  "OpenPicture", "The clipboard holds %1 copied files; copy one picture to paste it.")
                                   .arg(content.urls.size()));
             return;
         }
@@ -222,7 +228,9 @@ void landClipboard(FrmMain &main, const ClipboardContent &content)
             [](FrmMain &main, const BoardPictureRead &read) {
                 if (read.picture.isNull()) {
                     if (!read.why.isEmpty())
-                        refusePaste(main, QStringLiteral("The pasted picture could not be opened: %1.").arg(read.why));
+                        refusePaste(main, QCoreApplication::translate("OpenPicture",
+                                                                      "The pasted picture could not be opened: %1.")
+                                              .arg(read.why));
                     return;
                 }
                 showOpenedPicture(main, read, PastedPicturePath());

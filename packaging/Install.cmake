@@ -79,8 +79,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xdg-open opens the web page. Where no X server is reachable (a Wayland
 # session without XWayland) Qt's Wayland plugin is the only way to start at
 # all, so it is a dependency, not a suggestion. The WebP and TIFF readers
-# (and Qt's other extra image formats) are plugins that nothing links.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# (and Qt's other extra image formats) are plugins that nothing links. Qt's
+# translations put the open dialog and the buttons in the desktop's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland, qt6-image-formats-plugins")
 
 include(CPack)

@@ -6,6 +6,7 @@
 #include "platform/system/files.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QTransform>
@@ -362,7 +363,7 @@ QImage fail(QString *why, const QString &reason)
 
 QString endsEarly()
 {
-    return QStringLiteral("the file ends before its picture does");
+    return QCoreApplication::translate("PictureFile", "the file ends before its picture does");
 }
 
 } // namespace
@@ -391,14 +392,14 @@ enum class Formats { Any, JpegOnly };
 bool readPictureBytes(const QString &path, Formats formats, QByteArray *bytes, QString *why)
 {
     if (path.isEmpty()) {
-        *why = QStringLiteral("the file does not exist");
+        *why = QCoreApplication::translate("PictureFile", "the file does not exist");
         return false;
     }
     QFile file;
     if (!OpenRegularFile(path, &file, why))
         return false;
     if (formats == Formats::JpegOnly && !isJpeg(file)) {
-        *why = QStringLiteral("it is not a JPEG file");
+        *why = QCoreApplication::translate("PictureFile", "it is not a JPEG file");
         return false;
     }
 
@@ -425,12 +426,12 @@ bool readPictureBytes(const QString &path, Formats formats, QByteArray *bytes, Q
         }
     }
     if (extent > MaxPictureFileBytes) {
-        *why = QStringLiteral("the file is larger than any picture it may hold");
+        *why = QCoreApplication::translate("PictureFile", "the file is larger than any picture it may hold");
         return false;
     }
     *bytes = readLargeBlock(file, extent);
     if (bytes->size() != extent) {
-        *why = QStringLiteral("the file cannot be read");
+        *why = QCoreApplication::translate("PictureFile", "the file cannot be read");
         return false;
     }
     return true;
@@ -481,7 +482,7 @@ QImage ReadPictureData(const QByteArray &data, QString *why, const std::function
     // Vector drawings have no pixel size of their own and may pull in other
     // files while they render; the board wants a raster picture.
     if (format.isEmpty() || format.startsWith("svg"))
-        return fail(why, QStringLiteral("its content is not in a picture format"));
+        return fail(why, QCoreApplication::translate("PictureFile", "its content is not in a picture format"));
     if (format == "ico") {
         // An icon file holds one picture in several sizes, usually the
         // smallest first: the board wants the largest.
@@ -506,12 +507,13 @@ QImage ReadPictureData(const QByteArray &data, QString *why, const std::function
     if (format == "bmp" && size.height() < 0)
         size.setHeight(-size.height());
     if (!size.isValid() || size.isEmpty())
-        return fail(why, QStringLiteral("its picture has no size"));
+        return fail(why, QCoreApplication::translate("PictureFile", "its picture has no size"));
     // The header's claim is checked before a pixel is decoded; the
     // allocation limit below holds even when a decoder finds a larger
     // picture than its header said (an icon's embedded frame, say).
     if (qint64(size.width()) * size.height() > MaxPicturePixels)
-        return fail(why, QStringLiteral("the picture has more than %1 million pixels").arg(MaxPicturePixels / 1000000));
+        return fail(why, QCoreApplication::translate("PictureFile", "the picture has more than %1 million pixels")
+                             .arg(MaxPicturePixels / 1000000));
     if ((format == "bmp" && !bmpRowsFit(data.left(34), data.size())) || (format == "gif" && !gifIsWhole(data)))
         return fail(why, endsEarly());
     // A JPEG's end is found by walking all its data. The reduced read below
@@ -533,7 +535,9 @@ QImage ReadPictureData(const QByteArray &data, QString *why, const std::function
     if (format == "jpeg" && readSize != size) {
         const JpegRead jpeg = ReadReducedJpeg(data, readSize);
         if (jpeg.outcome == JpegRead::Outcome::Damaged)
-            return fail(why, jpegEndsEarly() ? endsEarly() : QStringLiteral("the picture is damaged or incomplete"));
+            return fail(why, jpegEndsEarly()
+                                 ? endsEarly()
+                                 : QCoreApplication::translate("PictureFile", "the picture is damaged or incomplete"));
         if (jpeg.outcome == JpegRead::Outcome::Read)
             return shownAsAsked(jpeg.picture, reader.transformation());
     }
@@ -546,7 +550,7 @@ QImage ReadPictureData(const QByteArray &data, QString *why, const std::function
         if (layout && QSize(layout->width, layout->height) == size) {
             QImage image = ReadCommonBmp(data, *layout, readSize);
             if (image.isNull())
-                return fail(why, QStringLiteral("the picture is damaged or incomplete"));
+                return fail(why, QCoreApplication::translate("PictureFile", "the picture is damaged or incomplete"));
             return image;
         }
     }
@@ -556,11 +560,12 @@ QImage ReadPictureData(const QByteArray &data, QString *why, const std::function
         const DecoderWatch watch;
         image = reader.read();
         if (watch.prematureEnd())
-            return fail(why, QStringLiteral("the picture is damaged or incomplete"));
+            return fail(why, QCoreApplication::translate("PictureFile", "the picture is damaged or incomplete"));
     }
     if (image.isNull())
-        return fail(why, QStringLiteral("the picture is damaged or incomplete"));
+        return fail(why, QCoreApplication::translate("PictureFile", "the picture is damaged or incomplete"));
     if (qint64(image.width()) * image.height() > MaxPicturePixels)
-        return fail(why, QStringLiteral("the picture has more than %1 million pixels").arg(MaxPicturePixels / 1000000));
+        return fail(why, QCoreApplication::translate("PictureFile", "the picture has more than %1 million pixels")
+                             .arg(MaxPicturePixels / 1000000));
     return image;
 }

@@ -4,11 +4,13 @@
 #include "platform/native/x11_clipboard.h"
 #include "platform/native/x11_window.h"
 #include "platform/session.h"
+#include "platform/translations.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -204,15 +206,20 @@ void QtPlatform::openUrl(const QString &address)
 std::optional<QString> QtPlatform::openFileName(QWidget *owner, const QString &title, const QString &directory,
                                                 const QString &filter)
 {
-    const QString path = QFileDialog::getOpenFileName(owner, title, directory, filter);
-    if (path.isEmpty())
+    // Qt's dialog, in the desktop's language and its direction.
+    QFileDialog dialog(owner, title, directory, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setLayoutDirection(QLocale().textDirection());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return path;
+    return dialog.selectedFiles().constFirst();
 }
 
 void QtPlatform::showMessage(QWidget *owner, const QString &title, const QString &text)
 {
-    QMessageBox::warning(owner, title, text);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, owner);
+    box.setLayoutDirection(GameTextDirection());
+    box.exec();
 }
 
 namespace {
@@ -256,6 +263,7 @@ void showNoticeOwned(const QString &title, const QString &text, int checksLeft)
     }
     auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, owner);
     box->setProperty(NoticeProperty, true);
+    box->setLayoutDirection(GameTextDirection());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();

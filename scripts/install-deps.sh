@@ -4,10 +4,12 @@
 # Usage: scripts/install-deps.sh [run|test|bench|sanitize|fuzz|format]
 set -eu
 
-want="build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libjpeg-dev"
+# qt6-l10n-tools compiles the game's Persian sentences into the program.
+want="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev libxcb1-dev libjpeg-dev"
 case "${1:-run}" in
-  run)   want="$want xdg-utils qt6-wayland qt6-image-formats-plugins" ;;
-  test)  want="$want qt6-image-formats-plugins desktop-file-utils appstream xvfb x11-utils x11-xserver-utils x11-xkb-utils libxtst-dev libxcomposite-dev dbus-daemon openbox xfwm4 tint2 mutter kwin-x11 kwin-wayland weston xwayland" ;;
+  # qt6-translations-l10n: Qt's own dialogs and buttons in the desktop's language.
+  run)   want="$want xdg-utils qt6-wayland qt6-image-formats-plugins qt6-translations-l10n" ;;
+  test)  want="$want qt6-image-formats-plugins qt6-translations-l10n desktop-file-utils appstream xvfb x11-utils x11-xserver-utils x11-xkb-utils libxtst-dev libxcomposite-dev dbus-daemon openbox xfwm4 tint2 mutter kwin-x11 kwin-wayland weston xwayland" ;;
   bench) want="$want libjpeg-turbo-progs xvfb dbus-daemon openbox" ;;
   sanitize) want="$want" ;;
   fuzz)  want="$want clang libclang-rt-14-dev" ;;

@@ -406,10 +406,11 @@ void tellPlayer(Store &s, const QString &reason, Told told = Told::Reason)
     if (s.playerTold)
         return;
     s.playerTold = true;
-    const QString text = told == Told::WholeText ? reason
-                                                 : QStringLiteral("The settings cannot be saved in \"%1\": %2.\n"
-                                                                  "Changes are kept until the game is closed.")
-                                                       .arg(QDir::toNativeSeparators(s.location), reason);
+    const QString text = told == Told::WholeText
+                             ? reason
+                             : QCoreApplication::translate("Settings", "The settings cannot be saved in \"%1\": %2.\n"
+                                                                       "Changes are kept until the game is closed.")
+                                   .arg(QDir::toNativeSeparators(s.location), reason);
     ShowNotice(QStringLiteral("Tilvane"), text);
 }
 
@@ -432,7 +433,9 @@ bool readFile(const QString &path, QSettings::SettingsMap *map, QString *why, bo
     if (const qsizetype lines = lineCount(bytes); lines > MaxFileLines) {
         if (tooLarge)
             *tooLarge = true;
-        *why = QStringLiteral("it holds %1 lines, more than the %2 it may").arg(lines).arg(MaxFileLines);
+        *why = QCoreApplication::translate("Settings", "it holds %1 lines, more than the %2 it may")
+                   .arg(lines)
+                   .arg(MaxFileLines);
         return false;
     }
     map->clear();
@@ -486,8 +489,9 @@ void load(Store &s)
     // Not the store's own file, whatever it is: it is kept as it is, never
     // replaced by the few values the game would write into it.
     tellPlayer(s,
-               QStringLiteral("The settings file \"%1\" is left as it is: %2.\n"
-                              "The game runs on its default settings, and changes are kept until it is closed.")
+               QCoreApplication::translate(
+                   "Settings", "The settings file \"%1\" is left as it is: %2.\n"
+                               "The game runs on its default settings, and changes are kept until it is closed.")
                    .arg(QDir::toNativeSeparators(s.location), why),
                Told::WholeText);
 }
@@ -504,21 +508,25 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        *why = QStringLiteral("its folder \"%1\" cannot be created").arg(QDir::toNativeSeparators(folder));
+        *why = QCoreApplication::translate("Files", "its folder \"%1\" cannot be created")
+                   .arg(QDir::toNativeSeparators(folder));
         return false;
     }
     const QString lockPath = path + QStringLiteral(".lock");
     QString lockWhy;
     if (!IsRegularFileOrAbsent(lockPath, &lockWhy)) {
-        *why = QStringLiteral("its lock file \"%1\" is unusable (%2)").arg(QDir::toNativeSeparators(lockPath), lockWhy);
+        *why = QCoreApplication::translate("Settings", "its lock file \"%1\" is unusable (%2)")
+                   .arg(QDir::toNativeSeparators(lockPath), lockWhy);
         return false;
     }
     RemoveAbandonedLockFile(lockPath);
     QLockFile lock(lockPath);
     if (!lock.tryLock(LockWaitMs)) {
         *why = lock.error() == QLockFile::LockFailedError
-                   ? QStringLiteral("its lock file \"%1\" stays taken").arg(QDir::toNativeSeparators(lockPath))
-                   : QStringLiteral("its lock file \"%1\" cannot be created").arg(QDir::toNativeSeparators(lockPath));
+                   ? QCoreApplication::translate("Settings", "its lock file \"%1\" stays taken")
+                         .arg(QDir::toNativeSeparators(lockPath))
+                   : QCoreApplication::translate("Settings", "its lock file \"%1\" cannot be created")
+                         .arg(QDir::toNativeSeparators(lockPath));
         return false;
     }
     if (!readFile(path, merged, why))
@@ -531,13 +539,12 @@ bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &ch
     // A file the next start would refuse to read is not written at all.
     const QByteArray text = iniText(*merged);
     if (lineCount(text) > MaxFileLines) {
-        *why = QStringLiteral("it would hold more than the %1 lines it may").arg(MaxFileLines);
+        *why = QCoreApplication::translate("Settings", "it would hold more than the %1 lines it may").arg(MaxFileLines);
         return false;
     }
     if (text.size() > MaxFileSize) {
-        *why = QStringLiteral("it would grow to %1, more than the %2 it may be")
-                   .arg(QLocale::c().formattedDataSize(text.size(), 1, QLocale::DataSizeTraditionalFormat),
-                        QLocale::c().formattedDataSize(MaxFileSize, 0, QLocale::DataSizeTraditionalFormat));
+        *why = QCoreApplication::translate("Settings", "it would grow to %1, more than the %2 it may be")
+                   .arg(DataSizeText(text.size(), 1), DataSizeText(MaxFileSize, 0));
         return false;
     }
     return SaveFileWhole(path, text, why);

@@ -242,7 +242,7 @@ void TestBmpFile::hostileHeaders()
         const auto half = [](QSize full) { return full / 2; };
         const QImage image = reduced ? ReadPictureFile(path, &said, half) : ReadPictureFile(path, &said);
         QVERIFY(image.isNull());
-        QCOMPARE(said, QStringLiteral("the file ends before its picture does"));
+        QCOMPARE(said, QCoreApplication::translate("PictureFile", "the file ends before its picture does"));
     }
 }
 

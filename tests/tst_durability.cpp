@@ -230,7 +230,8 @@ void TestDurability::unusableStoreStillEndsOnRequest()
     game.start(QStringLiteral(TILVANE_GAME), {});
     QVERIFY(game.waitForStarted(10000));
     QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += game.readAllStandardError()).contains("cannot be saved"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (said += game.readAllStandardError()).contains(QStringLiteral("ذخیره نمی‌شوند").toUtf8()), 30000);
     QVERIFY2(said.contains(QFile::encodeName(dir.filePath(pipe))), said.constData());
 
     ::kill(pid_t(game.processId()), SIGTERM);

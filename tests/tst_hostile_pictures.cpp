@@ -347,7 +347,8 @@ void TestHostilePictures::bothEntries()
             QVERIFY(frm.Pic1.width() <= 256 && frm.Pic1.height() <= 256);
         } else {
             QCOMPARE(env.platform().messages.size(), 1);
-            QVERIFY(env.platform().messages.first().contains(QLatin1String("could not be opened as a picture")));
+            QVERIFY(
+                env.platform().messages.first().contains(QStringLiteral("به‌عنوان تصویر باز نشد")));
             QCOMPARE(BoardText(frm.board), boardBefore);
             QCOMPARE(frm.picturePath, QStringLiteral("/earlier/picture.jpg"));
             QVERIFY(frm.Timer1.isActive());

@@ -113,10 +113,12 @@ void TestHotKeys::keysOpenTheirWindows_data()
     QTest::addColumn<bool>("withCtrl");
     QTest::addColumn<QString>("window");
     QTest::addColumn<bool>("stripStays");
-    // F1 is the about button; Ctrl+P opens the settings without touching
-    // the strip, unlike the settings button.
+    // F1 is the about button; Ctrl+P, and Ctrl+S that the settings button's
+    // tooltip names, open the settings without touching the strip, unlike
+    // the settings button.
     QTest::newRow("F1") << int(Platform::KeyF1) << false << QStringLiteral("FrmAbout") << false;
     QTest::newRow("Ctrl+P") << int(Platform::KeyP) << true << QStringLiteral("FrmSettings") << true;
+    QTest::newRow("Ctrl+S") << int(Platform::KeyS) << true << QStringLiteral("FrmSettings") << true;
 }
 
 void TestHotKeys::keysOpenTheirWindows()

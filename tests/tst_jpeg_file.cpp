@@ -144,8 +144,8 @@ void TestJpegFile::brokenDataIsRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("why");
-    const QString damaged = QStringLiteral("the picture is damaged or incomplete");
-    const QString endsEarly = QStringLiteral("the file ends before its picture does");
+    const QString damaged = QCoreApplication::translate("PictureFile", "the picture is damaged or incomplete");
+    const QString endsEarly = QCoreApplication::translate("PictureFile", "the file ends before its picture does");
     const QByteArray whole = jpeg(lopsidedPicture(QSize(1200, 800)));
     QVERIFY(whole.endsWith("\xFF\xD9"));
     const qsizetype scan = scanStart(whole);

@@ -403,7 +403,7 @@ void TestOpen::refusedFilesChangeNothing()
     QCOMPARE(env.platform().messages.size(), 1);
     const QString message = env.platform().messages.first();
     QVERIFY2(message.contains(path), qPrintable(message));
-    QVERIFY2(message.contains(QLatin1String("could not be opened as a picture")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("به‌عنوان تصویر باز نشد")), qPrintable(message));
     QCOMPARE(BoardText(frm.board), board);
     QVERIFY(frm.Timer1.isActive());
     QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0

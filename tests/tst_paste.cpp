@@ -156,12 +156,12 @@ void TestPaste::refused_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("told");
     // clang-format off
-    QTest::newRow("1000 copied files")          << "files"   << "The clipboard holds 1000 copied files";
-    QTest::newRow("20000 x 20000 PNG")          << "huge"    << "more than 100 million pixels";
-    QTest::newRow("damaged picture data")       << "damaged" << "damaged or incomplete";
-    QTest::newRow("data that is no picture")    << "text"    << "not in a picture format";
-    QTest::newRow("a copied damaged file")      << "file"    << "could not be opened as a picture: the picture is damaged";
-    QTest::newRow("the owner does not answer")  << "silent"  << "does not answer";
+    QTest::newRow("1000 copied files")          << "files"   << "در کلیپ‌بورد \u20681000\u2069 پرونده کپی شده است";
+    QTest::newRow("20000 x 20000 PNG")          << "huge"    << "بیش از \u2068100\u2069 میلیون پیکسل";
+    QTest::newRow("damaged picture data")       << "damaged" << "آسیب‌دیده یا ناقص";
+    QTest::newRow("data that is no picture")    << "text"    << "در قالب تصویر نیست";
+    QTest::newRow("a copied damaged file")      << "file"    << "به‌عنوان تصویر باز نشد: \u2068تصویر آسیب‌دیده";
+    QTest::newRow("the owner does not answer")  << "silent"  << "پاسخ نمی‌دهد";
     // clang-format on
 }
 
@@ -237,7 +237,7 @@ void TestPaste::fullDiskKeepsTheLastPastedPicture()
     ::setrlimit(RLIMIT_FSIZE, &sizeLimit);
 
     QCOMPARE(env.platform().messages.size(), 1);
-    QVERIFY2(env.platform().messages.constFirst().contains(QLatin1String("cannot be saved")),
+    QVERIFY2(env.platform().messages.constFirst().contains(QStringLiteral("ذخیره نمی‌شود")),
              qPrintable(env.platform().messages.constFirst()));
     QCOMPARE(contentsOf(PastedPicturePath()), before);
     QCOMPARE(frm.Pic1.size(), QSize(120, 90));

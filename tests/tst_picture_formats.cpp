@@ -86,7 +86,9 @@ void TestPictureFormats::dialogOffersEveryReadableFormat()
     const QStringList filters = OpenDialogFilter().split(QStringLiteral(";;"));
     QCOMPARE(filters.size(), 2);
     QCOMPARE(filters[0], QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif)"));
-    QVERIFY2(filters[1].startsWith(QLatin1String("All pictures (")), qPrintable(filters[1]));
+    const QString allPictures = QCoreApplication::translate("OpenPicture", "All pictures (%1)");
+    QVERIFY2(filters[1].startsWith(allPictures.left(allPictures.indexOf(QLatin1Char('(')) + 1)),
+             qPrintable(filters[1]));
     for (const char *pattern : {"*.png", "*.webp", "*.tif", "*.tiff", "*.bmp", "*.jpg", "*.jpeg", "*.gif", "*.ico"})
         QVERIFY2(filters[1].contains(QLatin1String(pattern) + QLatin1Char(' '))
                      || filters[1].contains(QLatin1String(pattern) + QLatin1Char(')')),

@@ -1,11 +1,15 @@
 // The preview window: its kind, its size from the board's picture, its
 // stored place, dragging by the picture, closing, and its opacity.
+#include "board/twips.h"
 #include "main_window/frm_main.h"
+#include "main_window/mod_main.h"
 #include "settings/settings_store.h"
 #include "support/test_files.h"
+#include "support/test_pictures.h"
 #include "support/test_support.h"
 #include "windows/frm_priview.h"
 
+#include <QLabel>
 #include <QWindow>
 #include <QtTest>
 
@@ -64,6 +68,7 @@ private slots:
     void placeIsNotStoredWherePositionsAreUnknown();
     void storedPlace_data();
     void storedPlace();
+    void screenChangeBringsItBackWhole();
     void pointerOverThePicture_data();
     void pointerOverThePicture();
     void restingPointerLeavesTheFileAlone();
@@ -181,7 +186,7 @@ void TestPreview::storedPlace_data()
 {
     QTest::addColumn<QString>("top");
     QTest::addColumn<QString>("left");
-    QTest::addColumn<QPoint>("expected"); // (-1, -1): where the window system put it
+    QTest::addColumn<QPoint>("expected"); // (-1, -1): the top-right corner of the game's screen
     // clang-format off
     QTest::newRow("on the screen") << "3000" << "4500" << QPoint(300, 200);
     QTest::newRow("off the screen, not clamped") << "99990" << "60000" << QPoint(4000, 6666);
@@ -198,30 +203,70 @@ void TestPreview::storedPlace()
     TestEnvironment env;
     FrmMain frm;
     frm.startUp();
-    QPoint systemPlace;
-    {
-        // Where a window of the same kind stands when nothing moves it.
-        FrmPriview plain(frm);
-        plain.setAttribute(Qt::WA_DeleteOnClose, false);
-        plain.show();
-        systemPlace = plain.pos();
-    }
-    if (expected == QPoint(-1, -1))
-        expected = systemPlace;
     if (!top.isEmpty())
         WriteSetting(QString::fromLatin1(SettingKey::Top), top);
     if (!left.isEmpty())
         WriteSetting(QString::fromLatin1(SettingKey::Left), left);
 
-    // At load, still hidden.
-    QCOMPARE(frm.Priview()->pos(), expected);
-    // At activation: the place stored since then.
-    showPreview(frm);
-    QCOMPARE(frm.Priview()->pos(), expected);
+    // At load, still hidden, and at activation: the place stored since then.
+    // With none stored, the corner that covers neither the toolbar's button
+    // nor the board's middle, its outer frame flush with the screen's edges.
+    const auto cornerPlace = [&] {
+        const QMargins frame = env.platform().frame;
+        return QPoint(env.platform().screen.right() + 1 - frm.Priview()->width() - frame.left() - frame.right(),
+                      env.platform().screen.top());
+    };
+    if (expected == QPoint(-1, -1)) {
+        QCOMPARE(frm.Priview()->pos(), cornerPlace());
+        showPreview(frm);
+        QCOMPARE(frm.Priview()->pos(), cornerPlace());
+        QVERIFY(!frm.Priview()->frameGeometry().intersects(
+            QRect(frm.PicToolbarMenu->mapToGlobal(QPoint(0, 0)), frm.PicToolbarMenu->size())));
+        QVERIFY(!frm.Priview()->frameGeometry().contains(env.platform().screen.center()));
+    } else {
+        QCOMPARE(frm.Priview()->pos(), expected);
+        showPreview(frm);
+        QCOMPARE(frm.Priview()->pos(), expected);
+    }
     WriteSetting(QString::fromLatin1(SettingKey::Top), QStringLiteral("1500"));
     WriteSetting(QString::fromLatin1(SettingKey::Left), QStringLiteral("750"));
     reactivate(frm, frm.Priview());
     QCOMPARE(frm.Priview()->pos(), QPoint(50, 100));
+}
+
+// The screen shrinks under a preview near its right edge: the preview
+// comes back whole onto the new screen, that place is kept, and its size
+// follows the board refitted to the smaller screen.
+void TestPreview::screenChangeBringsItBackWhole()
+{
+    TestEnvironment env;
+    FrmMain frm;
+    frm.startUp();
+    // A picture larger than either screen's board, so the board shrinks.
+    OpenImageFile(frm, env.file(QStringLiteral("large.png"), EncodedPicture("PNG", QSize(2400, 1800))));
+    QTRY_COMPARE(frm.picturesUnderWay, 0);
+    WriteSetting(QString::fromLatin1(SettingKey::Top), QStringLiteral("1500"));
+    WriteSetting(QString::fromLatin1(SettingKey::Left), QStringLiteral("25500")); // 1700 px
+    showPreview(frm);
+    QCOMPARE(frm.Priview()->pos(), QPoint(1700, 100));
+    const QSize before = frm.Priview()->size();
+
+    // The screen drops to 1280 x 720, and the full-screen window with it.
+    env.platform().screen = QRect(0, 0, 1280, 720);
+    frm.setWindowState(Qt::WindowNoState);
+    frm.setGeometry(0, 0, 1280, 720);
+    QTRY_COMPARE(frm.height(), 720);
+    const QRect outer = frm.Priview()->frameGeometry();
+    QVERIFY2(
+        env.platform().screen.contains(outer),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
+    QCOMPARE(frm.Priview()->y(), 100);
+    QVERIFY(frm.Priview()->size().height() < before.height());
+    QCOMPARE(frm.Priview()->frameGeometry().height(), twips::toPixels(frm.board.picMainHeight() / 3.0f));
+    // Kept: the next activation leaves it where it is.
+    const QPoint place = frm.Priview()->pos();
+    reactivate(frm, frm.Priview());
+    QCOMPARE(frm.Priview()->pos(), place);
 }
 
 void TestPreview::pointerOverThePicture_data()

@@ -256,12 +256,12 @@ void TestRecordsFile::hostileFile_data()
     // Far over the bound: not read, nor cut to it and written back.
     QTest::newRow("a gigabyte of nothing") << Hostile::SparseGigabyte << QByteArray() << FirstRecord << QByteArray() << "more than the 16 MB";
 #ifdef Q_OS_UNIX
-    QTest::newRow("a pipe in its place") << Hostile::Pipe << QByteArray() << FirstRecord << QByteArray() << "pipe";
-    QTest::newRow("a folder in its place") << Hostile::Folder << QByteArray() << FirstRecord << QByteArray() << "folder";
+    QTest::newRow("a pipe in its place") << Hostile::Pipe << QByteArray() << FirstRecord << QByteArray() << "یک پایپ هست";
+    QTest::newRow("a folder in its place") << Hostile::Folder << QByteArray() << FirstRecord << QByteArray() << "یک پوشه هست";
     QTest::newRow("a read-only folder") << Hostile::ReadOnlyFolder << QByteArray() << FirstRecord << QByteArray() << "";
     if (::geteuid() != 0)
         QTest::newRow("a file it cannot read")
-            << Hostile::UnreadableFile << QByteArray("built-in Easy 30 7\n") << FirstRecord << QByteArray() << "read";
+            << Hostile::UnreadableFile << QByteArray("built-in Easy 30 7\n") << FirstRecord << QByteArray() << "خوانده نمی‌شود";
 #endif
     // clang-format on
 }

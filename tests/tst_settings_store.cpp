@@ -354,8 +354,9 @@ void TestSettingsStore::oversizedFilesAreLeftAlone()
     QCOMPARE(QDir(after.path()).entryList(QDir::Files), QStringList{after.fileName()});
     QCOMPARE(env.platform().notices.size(), 1);
     const QString notice = env.platform().notices.first();
-    QVERIFY2(notice.contains(env.settingsFile()) && notice.contains(QStringLiteral("left as it is"))
-                 && notice.contains(QStringLiteral("default settings")),
+    QVERIFY2(notice.contains(env.settingsFile())
+                 && notice.contains(QStringLiteral("دست‌نخورده می‌ماند"))
+                 && notice.contains(QStringLiteral("تنظیمات پیش‌فرض")),
              qPrintable(notice));
 }
 
@@ -412,7 +413,7 @@ void TestSettingsStore::writesPastTheBoundStayInMemory()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("[Settings]\nLevel=Hard\n"));
     QCOMPARE(env.platform().notices.size(), 1);
-    QVERIFY2(env.platform().notices.first().contains(QStringLiteral("would grow")),
+    QVERIFY2(env.platform().notices.first().contains(QStringLiteral("می‌رسید")),
              qPrintable(env.platform().notices.first()));
 }
 

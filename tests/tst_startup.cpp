@@ -219,8 +219,7 @@ void TestStartup::failedReopening()
     if (openLast == "1") {
         QCOMPARE(env.platform().notices.size(), 1);
         const QString notice = env.platform().notices.constFirst();
-        QVERIFY2(notice.contains(QDir::toNativeSeparators(path))
-                     && notice.contains(QLatin1String("could not be opened")),
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(path)) && notice.contains(QStringLiteral("دوباره باز نشد")),
                  qPrintable(notice));
     } else {
         QVERIFY(env.platform().notices.isEmpty());

@@ -79,14 +79,14 @@ void TestUnwritableSettings::startPlayAndExit_data()
     QTest::addColumn<State>("state");
     QTest::addColumn<QString>("reason");
     // clang-format off
-    QTest::newRow("pipe in the file's place") << State::PipeAsFile << QStringLiteral("pipe");
-    QTest::newRow("folder in the file's place") << State::FolderAsFile << QStringLiteral("folder stands");
-    QTest::newRow("folder in the lock's place") << State::FolderAsLock << QStringLiteral("lock file");
-    QTest::newRow("pipe in the lock's place") << State::PipeAsLock << QStringLiteral("lock file");
-    QTest::newRow("file in the folder's place") << State::FileAsFolder << QStringLiteral("in the place of one of its folders");
+    QTest::newRow("pipe in the file's place") << State::PipeAsFile << QStringLiteral("یک پایپ هست");
+    QTest::newRow("folder in the file's place") << State::FolderAsFile << QStringLiteral("یک پوشه هست");
+    QTest::newRow("folder in the lock's place") << State::FolderAsLock << QStringLiteral("پرونده قفلش");
+    QTest::newRow("pipe in the lock's place") << State::PipeAsLock << QStringLiteral("پرونده قفلش");
+    QTest::newRow("file in the folder's place") << State::FileAsFolder << QStringLiteral("به جای یکی از پوشه‌هایش");
     QTest::newRow("read-only file") << State::ReadOnlyFile << QString();
     QTest::newRow("read-only folder") << State::ReadOnlyFolder << QString();
-    QTest::newRow("no room left for the file") << State::NoRoomLeft << QStringLiteral("only part");
+    QTest::newRow("no room left for the file") << State::NoRoomLeft << QStringLiteral("تنها بخشی");
     QTest::newRow("symbolic link, written through") << State::LinkedFile << QString();
     // clang-format on
 }

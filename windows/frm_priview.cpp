@@ -186,11 +186,36 @@ void FrmPriview::Form_Activate()
 void FrmPriview::restoreStoredPlace()
 {
     float top = 0;
-    if (SettingToSingle(ReadSetting(QString::fromLatin1(SettingKey::Top)), &top))
+    const bool hasTop = SettingToSingle(ReadSetting(QString::fromLatin1(SettingKey::Top)), &top);
+    if (hasTop)
         move(x(), placeInPixels(top));
     float left = 0;
-    if (SettingToSingle(ReadSetting(QString::fromLatin1(SettingKey::Left)), &left))
+    const bool hasLeft = SettingToSingle(ReadSetting(QString::fromLatin1(SettingKey::Left)), &left);
+    if (hasLeft)
         move(placeInPixels(left), y());
+    // With no place of its own yet, window managers put it over the
+    // toolbar's button or over the board's middle, where it is in the
+    // player's way: the top-right corner of the game's screen is free of
+    // both. Once the player moves it, its stored place rules.
+    if (!hasTop && !hasLeft) {
+        const QRect screen = platform().screenGeometry(&main_.mainWindow());
+        const QMargins frame = platform().frameMargins(this);
+        move(screen.right() + 1 - (width() + frame.left() + frame.right()), screen.top());
+    }
+}
+
+void FrmPriview::followScreen()
+{
+    LoadImage();
+    const QRect screen = platform().screenGeometry(&main_.mainWindow());
+    const QMargins frame = platform().frameMargins(this);
+    const QSize outer(width() + frame.left() + frame.right(), height() + frame.top() + frame.bottom());
+    const int left = std::clamp(x(), screen.left(), std::max(screen.left(), screen.right() + 1 - outer.width()));
+    const int top = std::clamp(y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - outer.height()));
+    if (QPoint(left, top) != pos()) {
+        move(left, top);
+        storePlace();
+    }
 }
 
 // The frame and caption as the window system reports them. A window

@@ -48,6 +48,10 @@ public:
     // The picture from the main window's working picture, the window sized
     // to a third of it, and the window put on top.
     void LoadImage();
+    // The screen changed under the game: the picture and size follow the
+    // refitted board, and a window left partly off the screen comes back
+    // whole onto it.
+    void followScreen();
 
     ThumbImage *ImgThumb = nullptr;
 

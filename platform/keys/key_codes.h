@@ -14,6 +14,7 @@ struct KeyCodes {
         KeyP = 'P',
         KeyQ = 'Q',
         KeyR = 'R',
+        KeyS = 'S',
         KeyV = 'V',
         KeyF1 = 0x70,
         // Known to the key state, though no command polls them.

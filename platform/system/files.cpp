@@ -22,23 +22,36 @@ namespace {
 QString kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("a folder stands in its place");
+        return QCoreApplication::translate("Files", "a folder stands in its place");
     if (S_ISFIFO(mode))
-        return QStringLiteral("a pipe stands in its place");
+        return QCoreApplication::translate("Files", "a pipe stands in its place");
     if (S_ISSOCK(mode))
-        return QStringLiteral("a socket stands in its place");
-    return QStringLiteral("it is not a regular file");
+        return QCoreApplication::translate("Files", "a socket stands in its place");
+    return QCoreApplication::translate("Files", "it is not a regular file");
 }
 
 QString systemError(int code)
 {
     if (code == ENOTDIR)
-        return QStringLiteral("a file stands in the place of one of its folders");
+        return QCoreApplication::translate("Files", "a file stands in the place of one of its folders");
     return QString::fromLocal8Bit(std::strerror(code));
 }
 #endif
 
 } // namespace
+
+QString DataSizeText(qint64 bytes, int decimals)
+{
+    if (bytes < 1024)
+        return QCoreApplication::translate("Files", "%1 bytes").arg(bytes);
+    const char *const units[] = {QT_TRANSLATE_NOOP("Files", "%1 KB"), QT_TRANSLATE_NOOP("Files", "%1 MB"),
+                                 QT_TRANSLATE_NOOP("Files", "%1 GB")};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    for (; unit < 2 && value >= 1024; ++unit)
+        value /= 1024;
+    return QCoreApplication::translate("Files", units[unit]).arg(QLocale::c().toString(value, 'f', decimals));
+}
 
 bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QString *error, qint64 sizeLimit,
                      bool *tooLarge)
@@ -51,9 +64,8 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
         contents->clear();
         if (tooLarge)
             *tooLarge = true;
-        *error = QStringLiteral("it is %1, more than the %2 it may be")
-                     .arg(QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat),
-                          QLocale::c().formattedDataSize(sizeLimit, 0, QLocale::DataSizeTraditionalFormat));
+        *error = QCoreApplication::translate("Files", "it is %1, more than the %2 it may be")
+                     .arg(DataSizeText(size, 1), DataSizeText(sizeLimit, 0));
         return false;
     };
 #ifdef Q_OS_UNIX
@@ -124,37 +136,37 @@ bool OpenRegularFile(const QString &path, QFile *file, QString *reason)
     // Non-blocking, so a FIFO opens at once instead of waiting for a writer.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *reason =
-            errno == ENOENT ? QStringLiteral("the file does not exist") : QStringLiteral("the file cannot be read");
+        *reason = errno == ENOENT ? QCoreApplication::translate("Files", "the file does not exist")
+                                  : QCoreApplication::translate("Files", "the file cannot be read");
         return false;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        *reason = QStringLiteral("it is not a regular file");
+        *reason = QCoreApplication::translate("Files", "it is not a regular file");
         return false;
     }
     // A regular file: its reads may block as QFile expects them to.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        *reason = QStringLiteral("the file cannot be read");
+        *reason = QCoreApplication::translate("Files", "the file cannot be read");
         return false;
     }
     return true;
 #else
     const QFileInfo info(path);
     if (!info.exists()) {
-        *reason = QStringLiteral("the file does not exist");
+        *reason = QCoreApplication::translate("Files", "the file does not exist");
         return false;
     }
     if (!info.isFile()) {
-        *reason = QStringLiteral("it is not a regular file");
+        *reason = QCoreApplication::translate("Files", "it is not a regular file");
         return false;
     }
     file->setFileName(path);
     if (!file->open(QIODevice::ReadOnly)) {
-        *reason = QStringLiteral("the file cannot be read");
+        *reason = QCoreApplication::translate("Files", "the file cannot be read");
         return false;
     }
     return true;
@@ -232,8 +244,9 @@ bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> pa
     }
     for (QByteArrayView part : parts) {
         if (file.write(part.data(), part.size()) != part.size()) {
-            *error = file.error() == QFileDevice::NoError ? QStringLiteral("the disk took only part of it")
-                                                          : file.errorString();
+            *error = file.error() == QFileDevice::NoError
+                         ? QCoreApplication::translate("Files", "the disk took only part of it")
+                         : file.errorString();
             file.cancelWriting();
             return false;
         }

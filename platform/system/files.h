@@ -28,6 +28,10 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
 // file, or it cannot be read.
 bool OpenRegularFile(const QString &path, QFile *file, QString *reason);
 
+// A file's size for the player to read, in bytes, KB, MB or GB of 1024, with
+// the given number of decimals, in the game's language.
+QString DataSizeText(qint64 bytes, int decimals);
+
 // Reads exactly count bytes from file into memory at into; false when
 // fewer are there or the read fails.
 bool ReadExactly(QFile &file, char *into, qint64 count);

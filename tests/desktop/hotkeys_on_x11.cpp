@@ -33,6 +33,7 @@ int codeOf(const QString &layout, QChar letter)
     case 'P': return 33;
     case 'Q': return 24;
     case 'R': return 27;
+    case 'S': return 39;
     default: return 0;
     }
 }
@@ -272,7 +273,7 @@ bool HotKeysOnX11::playAndSettle(const Steps &steps)
 Steps HotKeysOnX11::plainPresses() const
 {
     Steps steps;
-    for (QChar letter : {u'P', u'Q', u'R', u'O'})
+    for (QChar letter : {u'P', u'Q', u'R', u'O', u'S'})
         steps = steps + tap(codeOf(layout_, letter), 20);
     return steps + tap(CodeCtrl, 20);
 }
@@ -313,10 +314,10 @@ void HotKeysOnX11::chords_data()
     const int repeats = qMax(1, qEnvironmentVariableIntValue("TILVANE_KEY_REPEATS"));
     const int holds[] = {5, 12, 20, 40};
     const char *const layouts[] = {"us", "ir", "ir,us", "fr"};
-    const char *const keys[] = {"R", "O", "P", "Q", "F1"};
+    const char *const keys[] = {"R", "O", "P", "S", "Q", "F1"};
     for (int round = 1; round <= repeats; ++round)
         for (int l = 0; l < 4; ++l)
-            for (int k = 0; k < 5; ++k)
+            for (int k = 0; k < 6; ++k)
                 for (int h = 0; h < 4; ++h)
                     for (bool ctrlFirst : {true, false}) {
                         const char *layout = layouts[l];
@@ -365,9 +366,9 @@ void HotKeysOnX11::chords()
     else if (key == QLatin1String("Q"))
         ++expected.quits;
     else
-        expected.windows << (f1                          ? QStringLiteral("FrmAbout")
-                             : key == QLatin1String("P") ? QStringLiteral("FrmSettings")
-                                                         : QStringLiteral("QDialog"));
+        expected.windows << (f1                                                       ? QStringLiteral("FrmAbout")
+                             : key == QLatin1String("P") || key == QLatin1String("S") ? QStringLiteral("FrmSettings")
+                                                                                      : QStringLiteral("QDialog"));
 
     bool plainWhileOpen = false;
     watcher_->whileOpen = [&](QDialog *dialog) {

@@ -1,10 +1,12 @@
 // The notice that the settings cannot be saved, raised while the game starts,
 // under a real window manager: it stands above the full-screen game, where
-// the player sees it, and not under it.
+// the player sees it, and not under it; it speaks Persian, laid out right to
+// left.
 #include "main_window/frm_main.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -95,6 +97,61 @@ void NoticeOnX11::startUpNoticeStandsAboveTheGame()
                                      .convertToFormat(QImage::Format_RGB32)
                                  == notice->grab().toImage().convertToFormat(QImage::Format_RGB32),
                              Patience);
+    // In Persian, right to left: the icon at the right, and on the screen
+    // every line of the text ends at the right edge of its place.
+    QCOMPARE(notice->layoutDirection(), Qt::RightToLeft);
+    QVERIFY2(notice->text().contains(QStringLiteral("ذخیره نمی‌شوند")), qPrintable(notice->text()));
+    auto *text = notice->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *icon = notice->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"));
+    QVERIFY(text && icon);
+    QVERIFY(icon->geometry().left() > text->geometry().right());
+    const QRect textPlace(text->mapToGlobal(QPoint(0, 0)), text->size());
+    const QImage shown = frm.screen()
+                             ->grabWindow(0, textPlace.x(), textPlace.y(), textPlace.width(), textPlace.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QRgb paper = shown.pixel(shown.width() / 2, 0);
+    // The lines of text, one line's height each from the first row of ink
+    // (a dot over a letter stands apart from its line), with their ink's
+    // extent.
+    struct Line {
+        int left, right;
+    };
+    const auto inkOf = [&](int y) {
+        Line ink{shown.width(), -1};
+        for (int x = 0; x < shown.width(); ++x)
+            if (qGray(shown.pixel(x, y)) < qGray(paper) - 96) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+        return ink;
+    };
+    int firstRow = 0;
+    while (firstRow < shown.height() && inkOf(firstRow).right < 0)
+        ++firstRow;
+    const int spacing = text->fontMetrics().lineSpacing() * shown.devicePixelRatio();
+    QList<Line> lines;
+    for (int top = firstRow; top < shown.height(); top += spacing) {
+        Line line{shown.width(), -1};
+        for (int y = top; y < std::min(shown.height(), top + spacing); ++y) {
+            const Line row = inkOf(y);
+            line.left = std::min(line.left, row.left);
+            line.right = std::max(line.right, row.right);
+        }
+        if (line.right >= 0)
+            lines.append(line);
+    }
+    // Every line ends at the right edge; a shorter one leaves room at the left.
+    constexpr int Slack = 8;
+    QVERIFY2(lines.size() >= 2, qPrintable(QString::number(lines.size())));
+    bool raggedLeft = false;
+    for (const Line &line : lines) {
+        QVERIFY2(line.right >= shown.width() - 1 - Slack,
+                 qPrintable(QStringLiteral("ink %1..%2 of %3").arg(line.left).arg(line.right).arg(shown.width())));
+        raggedLeft = raggedLeft || line.left > Slack;
+    }
+    QVERIFY(raggedLeft);
+
     // It stays there while the player goes back to the game.
     frm.activateWindow();
     QTRY_VERIFY_WITH_TIMEOUT(frm.isActiveWindow() || notice->isActiveWindow(), Patience);

@@ -23,6 +23,11 @@
 #   kwin, kwin-tint2       kwin as an X11 window manager, alone or with tint2
 #   weston-xwayland the XWayland of a headless weston (no Xvfb): weston's own
 #                   window manager, which is slow to hand the focus back
+#   weston-x11      the XWayland of a weston drawn into a window of an Xvfb
+#                   screen, whose keyboard and pointer are weston's seat:
+#                   keys go in through XTEST on TILVANE_SEAT_DISPLAY (the
+#                   Xvfb display), and weston-screenshooter reaches weston
+#                   on the socket TILVANE_WESTON_SOCKET
 #   mutter-xwayland the XWayland of mutter run as a headless Wayland
 #                   compositor on a virtual 1920 x 1080 monitor
 #   kwin-xwayland   the XWayland of kwin_wayland on its virtual output,
@@ -219,6 +224,23 @@ if [ -n "$monitors" ]; then
         [ "$(xrandr --listactivemonitors | awk 'NR > 1 { sub(/^\+/, "", $2); print $2, $3 }' | sort)" = "$expected" ]
     }
     wait_for 60 split_done || { xrandr --listactivemonitors >&2; echo "run-on-desktop.sh: the monitors did not show" >&2; exit 1; }
+fi
+
+if [ "$desktop" = weston-x11 ]; then
+    command -v weston >/dev/null 2>&1 || { echo "run-on-desktop.sh: weston is not installed" >&2; exit 2; }
+    # --debug lets weston-screenshooter ask weston for what it shows.
+    weston --backend=x11-backend.so --xwayland --debug --socket="tilvane-$$" --width=1920 --height=1080 \
+        --idle-time=0 >"$work/weston.log" 2>&1 &
+    pids="$pids $!"
+    xwayland_listens() { grep -q "xserver listening on display" "$work/weston.log"; }
+    wait_for 60 xwayland_listens || { cat "$work/weston.log" >&2; echo "run-on-desktop.sh: weston did not start" >&2; exit 1; }
+    TILVANE_SEAT_DISPLAY=$DISPLAY
+    TILVANE_WESTON_SOCKET="tilvane-$$"
+    DISPLAY=$(grep -o "display :[0-9]*" "$work/weston.log" | head -n 1 | cut -d' ' -f2)
+    export DISPLAY TILVANE_SEAT_DISPLAY TILVANE_WESTON_SOCKET
+    status=0
+    "$@" || status=$?
+    exit "$status"
 fi
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }

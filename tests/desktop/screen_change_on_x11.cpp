@@ -6,6 +6,10 @@
 // starts, the game is full screen on its monitor alone, and the board and
 // the completion window stay centred there after the primary moves to the
 // other.
+// The preview first stands in the screen's top-right corner, clear of the
+// toolbar's button and of the board's middle; a preview near the right
+// edge comes back whole onto a smaller screen, at the refitted board's
+// third.
 // The resolution changes as a display settings tool changes it, through
 // RandR (xrandr); this process keeps its connection to the server open all
 // along, so the server keeps the modes added.
@@ -183,6 +187,7 @@ class ScreenChangeOnX11 : public QObject {
 private slots:
     void gameGoesOnAcrossResolutions();
     void gameStaysOnItsMonitor();
+    void previewStaysOnTheScreen();
 
 private:
     void clickTile(const FrmMain &frm, int index);
@@ -374,6 +379,72 @@ void ScreenChangeOnX11::gameStaysOnItsMonitor()
     // Nothing of the game ever went to the primary.
     QVERIFY(!frm.geometry().intersects(right));
     QCOMPARE(offCentre(frm, left), QString());
+}
+
+void ScreenChangeOnX11::previewStaysOnTheScreen()
+{
+    const QString output = outputName();
+    QVERIFY2(!output.isEmpty(), "no RandR output on this display");
+    TestEnvironment env;
+    std::unique_ptr<Platform> recording = installPlatform(std::make_unique<DesktopPlatform>());
+    const auto restore = qScopeGuard([&recording] { installPlatform(std::move(recording)); });
+    WriteSetting(QString::fromLatin1(FrmMain::VersionText), QStringLiteral("1"));
+    FrmMain frm;
+    frm.startUp();
+    QTRY_VERIFY_WITH_TIMEOUT(frm.isActiveWindow(), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1920, 1080)), QString(), Patience);
+
+    // A picture too large for the smaller screen's board.
+    OpenImageFile(frm, largePicture(env.dir()));
+    QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1920, 1080)), QString(), Patience);
+
+    // Nothing stored: the top-right corner, whole on the screen, clear of
+    // the menu button and of the board's middle.
+    frm.ImgThumbToolBar_Click();
+    FrmPriview *preview = frm.Priview();
+    QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
+    const QRect menu(frm.PicToolbarMenu->mapToGlobal(QPoint(0, 0)), frm.PicToolbarMenu->size());
+    const QPoint middle = frm.PicObjectsBorder->mapToGlobal(frm.PicObjectsBorder->rect().center());
+    const auto placedInTheCorner = [&] {
+        const QRect outer = preview->frameGeometry();
+        return QRect(0, 0, 1920, 1080).contains(outer) && outer.right() >= 1920 - 40 && outer.top() <= 40
+               && !outer.intersects(menu) && !outer.contains(middle);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(placedInTheCorner(), Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(preview), Patience);
+    qInfo() << "preview first at" << preview->frameGeometry();
+    screenshot(QStringLiteral("preview-first-place.png"));
+
+    // Near the right edge, as a player drags it: most of it falls off a
+    // 1280 x 720 screen. It comes back whole, the smaller board's third.
+    // Shown again, it opens at the place stored.
+    frm.ImgThumbToolBar_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!frm.isPriviewLoaded(), Patience);
+    WriteSetting(QString::fromLatin1(SettingKey::Left), QString::number(1500 * 15));
+    WriteSetting(QString::fromLatin1(SettingKey::Top), QString::number(300 * 15));
+    frm.ImgThumbToolBar_Click();
+    preview = frm.Priview();
+    QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
+    QTRY_COMPARE_WITH_TIMEOUT(preview->pos(), QPoint(1500, 300), Patience);
+    const QSize before = preview->size();
+    QVERIFY(switchTo(output, QSize(1280, 720)));
+    const auto restoreSize = qScopeGuard([&output] { switchTo(output, QSize(1920, 1080)); });
+    QTRY_COMPARE_WITH_TIMEOUT(offCentre(frm, QRect(0, 0, 1280, 720)), QString(), Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(QRect(0, 0, 1280, 720).contains(preview->frameGeometry()), Patience);
+    QVERIFY2(preview->height() < before.height(), qPrintable(QString::number(preview->height())));
+    QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(preview), Patience);
+    qInfo() << "preview at 1280 x 720:" << preview->frameGeometry();
+    screenshot(QStringLiteral("preview-1280x720.png"));
+    // Its new place is its own: shown again, it opens there.
+    const QPoint place = preview->pos();
+    frm.ImgThumbToolBar_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!frm.isPriviewLoaded(), Patience);
+    frm.ImgThumbToolBar_Click();
+    preview = frm.Priview();
+    QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
+    QTRY_VERIFY_WITH_TIMEOUT(preview->isActiveWindow(), Patience);
+    QCOMPARE(preview->pos(), place);
 }
 
 QTEST_MAIN(ScreenChangeOnX11)

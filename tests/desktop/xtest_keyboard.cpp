@@ -4,10 +4,13 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 XTestKeyboard::XTestKeyboard()
 {
-    Display *display = XOpenDisplay(nullptr);
+    // Where a compositor reads its seat from another X server, the keys go
+    // there, as from the keyboard the compositor listens to.
+    Display *display = XOpenDisplay(std::getenv("TILVANE_SEAT_DISPLAY"));
     int event = 0, error = 0, major = 0, minor = 0;
     if (display && !XTestQueryExtension(display, &event, &error, &major, &minor)) {
         XCloseDisplay(display);
