@@ -182,9 +182,8 @@ bool ReadRecordsFile(const QString &path, GameRecords *records, QString *why, bo
     const auto refuse = [&](qint64 size) {
         if (tooLarge)
             *tooLarge = true;
-        *why = QCoreApplication::translate("RecordsFile", "it is %1, more than the %2 it may be")
-                   .arg(QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat),
-                        QLocale::c().formattedDataSize(MaxRecordsFileBytes, 0, QLocale::DataSizeTraditionalFormat));
+        *why = QCoreApplication::translate("Files", "it is %1, more than the %2 it may be")
+                   .arg(DataSizeText(size, 1), DataSizeText(MaxRecordsFileBytes, 0));
         return false;
     };
     if (file.size() > MaxRecordsFileBytes)

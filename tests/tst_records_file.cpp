@@ -254,7 +254,7 @@ void TestRecordsFile::hostileFile_data()
         << FirstRecord << after << QString();
     QTest::newRow("10 MB of garbage") << Hostile::Text << garbage << FirstRecord << after << QString();
     // Far over the bound: not read, nor cut to it and written back.
-    QTest::newRow("a gigabyte of nothing") << Hostile::SparseGigabyte << QByteArray() << FirstRecord << QByteArray() << "more than the 16 MB";
+    QTest::newRow("a gigabyte of nothing") << Hostile::SparseGigabyte << QByteArray() << FirstRecord << QByteArray() << QCoreApplication::translate("Files", "%1 MB").arg(16);
 #ifdef Q_OS_UNIX
     QTest::newRow("a pipe in its place") << Hostile::Pipe << QByteArray() << FirstRecord << QByteArray() << "یک پایپ هست";
     QTest::newRow("a folder in its place") << Hostile::Folder << QByteArray() << FirstRecord << QByteArray() << "یک پوشه هست";

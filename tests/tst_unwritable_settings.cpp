@@ -222,7 +222,12 @@ void TestUnwritableSettings::completeFileToldAtTheStart()
     QCOMPARE(frm.board.gridSide(), 5);
     QCOMPARE(env.platform().notices.size(), 1);
     const QString notice = env.platform().notices.first();
-    QVERIFY2(notice.contains(file) && notice.contains(QLatin1String("cannot be saved")), qPrintable(notice));
+    // The store's own sentence about the file, up to the reason.
+    const QString saying = QCoreApplication::translate("Settings", "The settings cannot be saved in \"%1\": %2.\n"
+                                                                   "Changes are kept until the game is closed.")
+                               .arg(QDir::toNativeSeparators(file), QStringLiteral("\x01"))
+                               .section(QLatin1Char('\x01'), 0, 0);
+    QVERIFY2(notice.startsWith(saying), qPrintable(notice));
     frm.imgClose_Click();
     QCOMPARE(env.platform().endProcessCalls, 1);
     FlushSettings();

@@ -59,6 +59,10 @@
         <source>%1 GB</source>
         <translation>⁨%1⁩ گیگابایت</translation>
     </message>
+    <message>
+        <source>a link stands in its place and cannot be removed</source>
+        <translation>به جای آن یک پیوند هست که برداشته نمی‌شود</translation>
+    </message>
 </context>
 <context>
     <name>OpenPicture</name>
@@ -135,7 +139,13 @@
     </message>
 </context>
 <context>
-    <name>Records</name>
+    <name>RecordsFile</name>
+    <message>
+        <source>The records file &quot;%1&quot; is left as it is: %2.
+New records are kept until the game is closed.</source>
+        <translation>پرونده رکوردها، «⁨%1⁩»، دست‌نخورده می‌ماند: ⁨%2⁩.
+رکوردهای تازه تا بسته شدن بازی نگه داشته می‌شوند.</translation>
+    </message>
     <message>
         <source>The records cannot be saved in &quot;%1&quot;: %2.
 New records are kept until the game is closed.</source>
@@ -143,8 +153,28 @@ New records are kept until the game is closed.</source>
 رکوردهای تازه تا بسته شدن بازی نگه داشته می‌شوند.</translation>
     </message>
     <message>
+        <source>its folder &quot;%1&quot; cannot be created</source>
+        <translation>پوشه‌اش، «⁨%1⁩»، ساخته نمی‌شود</translation>
+    </message>
+    <message>
+        <source>its lock file &quot;%1&quot; is unusable (%2)</source>
+        <translation>پرونده قفلش، «⁨%1⁩»، به کار نمی‌آید (⁨%2⁩)</translation>
+    </message>
+    <message>
+        <source>its lock file &quot;%1&quot; stays taken</source>
+        <translation>پرونده قفلش، «⁨%1⁩»، در دست برنامه دیگری می‌ماند</translation>
+    </message>
+    <message>
+        <source>its lock file &quot;%1&quot; cannot be created</source>
+        <translation>پرونده قفلش، «⁨%1⁩»، ساخته نمی‌شود</translation>
+    </message>
+    <message>
         <source>the system names no data folder for this user</source>
         <translation>سیستم پوشه‌ای برای داده‌های این کاربر معرفی نمی‌کند</translation>
+    </message>
+    <message>
+        <source>it is %1, more than the %2 it may be</source>
+        <translation>حجمش ⁨%1⁩ است، بیش از ⁨%2⁩ که حد آن است</translation>
     </message>
 </context>
 <context>
@@ -184,6 +214,17 @@ The game runs on its default settings, and changes are kept until it is closed.<
     <message>
         <source>it would grow to %1, more than the %2 it may be</source>
         <translation>حجمش به ⁨%1⁩ می‌رسید، بیش از ⁨%2⁩ که حد آن است</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsStore</name>
+    <message>
+        <source>the file is read-only</source>
+        <translation>پرونده فقط‌خواندنی است</translation>
+    </message>
+    <message>
+        <source>no file can be made in its folder &quot;%1&quot; (%2)</source>
+        <translation>در پوشه‌اش، «⁨%1⁩»، پرونده‌ای ساخته نمی‌شود (⁨%2⁩)</translation>
     </message>
 </context>
 <context>

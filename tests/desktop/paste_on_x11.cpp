@@ -279,7 +279,8 @@ void PasteOnX11::silentOwner()
              "the game never asked the clipboard");
 
     // The game gives the owner about three seconds, then says that it does
-    // not answer; meanwhile, and after, its window thread keeps running.
+    // not answer (in a message box captioned "Paste", in Persian); meanwhile,
+    // and after, its window thread keeps running.
     QElapsedTimer sinceAsked;
     sinceAsked.start();
     Watch watch(*x_);
@@ -289,7 +290,7 @@ void PasteOnX11::silentOwner()
         watch.watchFor(100);
         for (uint32_t w : x_->cardinals(x_->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
             if (w != window_ && x_->cardinals(w, "_NET_WM_PID", XCB_ATOM_CARDINAL).value(0) == pid
-                && x_->text(w, "_NET_WM_NAME") == "Paste")
+                && x_->text(w, "_NET_WM_NAME") == QStringLiteral("چسباندن").toUtf8())
                 message = w;
     }
     const qint64 toldAfter = sinceAsked.elapsed();
