@@ -3,8 +3,10 @@
 // game's sound thread at the first sound, never at start.
 #include "sound/sound_player.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QSoundEffect>
+#include <QThread>
 #include <QUrl>
 
 #include <array>
@@ -15,12 +17,35 @@ namespace {
 const char *const Sources[] = {"qrc:/sounds/swap.wav", "qrc:/sounds/lock.wav", "qrc:/sounds/shuffle.wav",
                                "qrc:/sounds/win.wav"};
 
+QThread *soundThread = nullptr;
+QtMessageHandler earlierHandler = nullptr;
+
+// A missing, refusing or stopped sound server means silence, not messages:
+// what the multimedia library says of it on the sound thread, or on the
+// sound server connection's own thread, goes nowhere.
+void quietAboutSound(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    QThread *here = QThread::currentThread();
+    const bool mainThread = QCoreApplication::instance() && here == QCoreApplication::instance()->thread();
+    const bool aboutSound = here == soundThread
+                            || (!mainThread
+                                && (message.contains(QLatin1String("PulseAudio"))
+                                    || message.contains(QLatin1String("audio"), Qt::CaseInsensitive)));
+    if (aboutSound && type != QtFatalMsg)
+        return;
+    if (earlierHandler)
+        earlierHandler(type, context, message);
+    else
+        qt_message_output(type, context, message);
+}
+
 class QtSoundPlayer : public SoundPlayer {
 public:
     QtSoundPlayer()
     {
-        // A missing or refusing server means silence, not messages.
         QLoggingCategory::setFilterRules(QStringLiteral("qt.multimedia*=false"));
+        soundThread = QThread::currentThread();
+        earlierHandler = qInstallMessageHandler(quietAboutSound);
         for (std::size_t i = 0; i < effects_.size(); ++i)
             effects_[i] = make(i);
     }
