@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QSoundEffect>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <array>
@@ -46,20 +47,32 @@ public:
         QLoggingCategory::setFilterRules(QStringLiteral("qt.multimedia*=false"));
         soundThread = QThread::currentThread();
         earlierHandler = qInstallMessageHandler(quietAboutSound);
-        for (std::size_t i = 0; i < effects_.size(); ++i)
-            effects_[i] = make(i);
+        // Never played: they keep the decoded sounds in the library's cache,
+        // so each sound is read from the resources once.
+        for (std::size_t i = 0; i < std::size(Sources); ++i)
+            held_[i] = make(i);
     }
 
     void play(GameSound sound) override
     {
         const auto i = static_cast<std::size_t>(sound);
-        if (i >= effects_.size())
+        if (i >= std::size(Sources))
             return;
-        // An effect whose stream failed (the server went away) stays failed:
-        // a new one tries the server again.
-        if (effects_[i]->status() == QSoundEffect::Error)
-            effects_[i] = make(i);
-        effects_[i]->play();
+        // A fresh effect, with a stream of its own, for each sound, gone once
+        // it has played: an effect played again after its stream ran dry
+        // may stay silent, and a stream left open keeps ticking.
+        QSoundEffect *effect = make(i).release();
+        QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
+            if (!effect->isPlaying())
+                effect->deleteLater();
+        });
+        QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
+            if (effect->status() == QSoundEffect::Error)
+                effect->deleteLater();
+        });
+        // Whatever happens to the stream, the effect is gone in a few seconds.
+        QTimer::singleShot(5000, effect, [effect] { effect->deleteLater(); });
+        effect->play();
     }
 
 private:
@@ -70,7 +83,7 @@ private:
         return effect;
     }
 
-    std::array<std::unique_ptr<QSoundEffect>, 4> effects_;
+    std::array<std::unique_ptr<QSoundEffect>, std::size(Sources)> held_;
 };
 
 } // namespace
