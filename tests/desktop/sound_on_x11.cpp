@@ -229,12 +229,12 @@ public:
     }
     // True once the last quarter second has been silent.
     bool quiet() const { return samples_.size() > Rate / 4 && firstLoud(samples_.size() - Rate / 4) < 0; }
-    bool save(const QString &file) const
+    bool save(const QString &file, qsizetype from) const
     {
         QFile f(file);
+        const qsizetype count = samples_.size() - from;
         return f.open(QIODevice::WriteOnly)
-               && f.write(reinterpret_cast<const char *>(samples_.constData()), samples_.size() * 2)
-                      == samples_.size() * 2;
+               && f.write(reinterpret_cast<const char *>(samples_.constData() + from), count * 2) == count * 2;
     }
 
 private:
@@ -272,6 +272,7 @@ private:
     QHash<int, TileAt> cells_; // by cell
     bool won_ = false;
     int presses_ = 0;
+    QStringList marks_;
     std::unique_ptr<XTestKeyboard> input_;
 };
 
@@ -282,7 +283,7 @@ bool SoundOnX11::readLine(QByteArray *line)
     while (!game_->canReadLine()) {
         if (game_->state() == QProcess::NotRunning || t.elapsed() > Patience)
             return false;
-        game_->waitForReadyRead(100);
+        QTest::qWait(5);
     }
     *line = game_->readLine().trimmed();
     if (*line == "press") {
@@ -323,7 +324,7 @@ bool SoundOnX11::clickAt(QPoint at)
             else if (game_->state() == QProcess::NotRunning)
                 return false;
             else
-                game_->waitForReadyRead(50);
+                QTest::qWait(5);
         }
         if (presses_ > before)
             return true;
@@ -424,16 +425,19 @@ void SoundOnX11::game()
         QTRY_VERIFY_WITH_TIMEOUT(recorder->quiet(), Patience);
     }
     qsizetype beforeSwap = recorder ? recorder->position() : 0;
-    bool firstSwap = true;
     for (int cell = 0; cell < cells_.size() && !won_; ++cell) {
         if (cells_.value(cell).tile == cell)
             continue;
-        if (recorder)
+        // Each swap's sound on its own: the last one over first.
+        if (heard)
+            QTRY_VERIFY_WITH_TIMEOUT(recorder->quiet(), Patience);
+        if (recorder) {
             beforeSwap = recorder->position();
+            marks_ << QStringLiteral("swap %1 %2").arg(cell).arg(double(beforeSwap - beforeGame) / Rate, 0, 'f', 3);
+        }
         QVERIFY2(putHome(cell), qPrintable(QStringLiteral("cell %1 was not put home").arg(cell)));
-        if (heard && firstSwap)
+        if (heard)
             QTRY_VERIFY_WITH_TIMEOUT(recorder->firstLoud(beforeSwap) >= 0, Patience);
-        firstSwap = false;
     }
     while (!won_)
         QVERIFY2(readLine(&line), "the game was not won");
@@ -442,16 +446,24 @@ void SoundOnX11::game()
         // The win's bells ring for more than a second; a swap's knock and a
         // lock's chime are gone in a third of one.
         QTRY_VERIFY_WITH_TIMEOUT(recorder->loudSpan(beforeSwap) > 0.9, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->quiet(), Patience);
     } else if (recorder) {
         // Long enough for any sound asked for to have reached the server.
         const qsizetype after = recorder->position();
         QTRY_VERIFY_WITH_TIMEOUT(recorder->position() > after + Rate, Patience);
         QCOMPARE(recorder->firstLoud(beforeGame), -1);
     }
-    if (recorder && qEnvironmentVariableIsSet("TILVANE_SOUND_RECORDING"))
-        recorder->save(qEnvironmentVariable("TILVANE_SOUND_RECORDING") + QLatin1Char('-')
-                       + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))
-                       + QStringLiteral(".raw"));
+    // For a look at the waveform: the recording from the game's start,
+    // 22050 Hz mono 16-bit, and when each swap was clicked, in seconds.
+    if (recorder && qEnvironmentVariableIsSet("TILVANE_SOUND_RECORDING")) {
+        const QString name = qEnvironmentVariable("TILVANE_SOUND_RECORDING") + QLatin1Char('-')
+                             + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        recorder->save(name + QStringLiteral(".raw"), beforeGame);
+        QFile marks(name + QStringLiteral(".txt"));
+        if (marks.open(QIODevice::WriteOnly))
+            marks.write(marks_.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+    marks_.clear();
 
     // Ended as ever: SIGTERM, the shutdown's writes, exit status 0.
     game_->terminate();
