@@ -62,9 +62,11 @@ public:
         // it has played: an effect played again after its stream ran dry
         // may stay silent, and a stream left open keeps ticking.
         QSoundEffect *effect = make(i).release();
+        // It says it is done once it has handed the server its last
+        // samples; the server still has a buffer of them to play.
         QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
             if (!effect->isPlaying())
-                effect->deleteLater();
+                QTimer::singleShot(500, effect, &QObject::deleteLater);
         });
         QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
             if (effect->status() == QSoundEffect::Error)

@@ -48,7 +48,13 @@ void addBell(Samples &out, double start, double frequency, double level, double 
     addPartial(out, start, frequency * 3.01, level * 0.08, decay * 0.3);
 }
 
-// Scales to the peak (in dBFS) and fades the last milliseconds to silence.
+// Silence after the sound: the player's stream may be closed while the
+// server still holds its last tenth of a second or so unplayed, and what it
+// drops must be silence.
+constexpr double TrailingSilence = 0.2;
+
+// Scales to the peak (in dBFS), fades the last milliseconds to silence and
+// adds the trailing silence.
 void finish(Samples &out, double peakDb)
 {
     const std::size_t fade = std::min<std::size_t>(out.size(), Rate * 15 / 1000);
@@ -62,6 +68,7 @@ void finish(Samples &out, double peakDb)
         for (double &s : out)
             s *= gain;
     }
+    out.resize(out.size() + std::size_t(TrailingSilence * Rate), 0.0);
 }
 
 // The swap: a short wooden knock, two low partials that die in a tenth of a
@@ -163,7 +170,8 @@ bool writeWav(const std::string &path, const Samples &samples)
         put16(f, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
     }
     const bool ok = std::fclose(f) == 0;
-    std::printf("%s: %.3f s\n", path.c_str(), double(samples.size()) / Rate);
+    std::printf("%s: %.3f s, of it %.3f s sound\n", path.c_str(), double(samples.size()) / Rate,
+                double(samples.size()) / Rate - TrailingSilence);
     return ok;
 }
 
