@@ -317,7 +317,7 @@ row "wake-ups after settings, about, completion" count "$(median idle_windows_wa
 row "click that swaps to its sound at the server" ms "$(median sound_latency_ms)" \
     "-" "-" atmost 50 "<= 50 ms"
 row "wake-ups after sounds played" count "$(median sound_idle_wakeups)" \
-    "minimal program with a clock" "$(median idle_clock_wakeups)" ratio 1.2 "ratio <= 1.2"
+    "the same game before any sound" "$(median sound_silent_wakeups)" ratio 1.2 "ratio <= 1.2"
 row "$WRITE_MOVES Top/Left writes at pointer moves" ms "$(median moves_writes_ms)" \
     "same moves, no writes" "$(median moves_ms)" ratio 1.5 "ratio <= 1.5"
 row "open 24 MP BMP (OpenImage + layout)" ms "$(median open_bmp_ms)" \

@@ -16,7 +16,8 @@
 //   tilvane_bench sound <runs> <seconds>    from a click that swaps to the first sound
 //                                           at the server (its null sink's monitor,
 //                                           recorded with parec), then the wake-ups
-//                                           once the sounds are over
+//                                           once the sounds are over, against those
+//                                           of the same game before any sound
 //
 // Runs against the real window system (run.sh gives it a 1920 x 1080 Xvfb
 // screen) and the real settings store under $XDG_CONFIG_HOME.
@@ -473,22 +474,36 @@ void click(QWidget *target)
 
 int measureSound(int runs, int seconds)
 {
+    FrmMain frm;
+    // Tiles 1 and 2, then 3 and 4 trade places; swapping 1 and 3 back and
+    // forth afterwards puts neither home, so nothing locks and nobody wins.
+    // The same for both shuffles below.
+    std::deque<double> draws;
+    for (int shuffle = 0; shuffle < 2; ++shuffle) {
+        for (int tile : {1, 2, 3, 4})
+            draws.push_back((tile - 0.5) / 8);
+        while (draws.size() % 34)
+            draws.push_back(0.5 / 8);
+    }
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(draws));
+    startGame(frm);
+    // The yardstick for the wake-ups: the same game in progress (its clock
+    // and the game's seconds turning), before any sound was ever asked for.
+    const QString playSound = QString::fromLatin1(SettingKey::PlaySound);
+    WriteSetting(playSound, QStringLiteral("0"));
+    frm.imgRandom_Click();
+    runEventLoopFor(1000);
+    qint64 switches = voluntarySwitches();
+    runEventLoopFor(seconds * 1000);
+    print("sound_silent_wakeups", double(voluntarySwitches() - switches));
+    WriteSetting(playSound, QStringLiteral("1"));
+    // Recorded from here on: the recorder's reading wakes this thread too.
     auto recording = std::make_unique<MonitorRecording>();
     MonitorRecording &monitor = *recording;
     if (!monitor.running()) {
         std::fprintf(stderr, "sound: parec records nothing from %s\n", qgetenv("TILVANE_BENCH_MONITOR").constData());
         return 1;
     }
-    FrmMain frm;
-    // Tiles 1 and 2, then 3 and 4 trade places; swapping 1 and 3 back and
-    // forth afterwards puts neither home, so nothing locks and nobody wins.
-    std::deque<double> draws;
-    for (int tile : {1, 2, 3, 4})
-        draws.push_back((tile - 0.5) / 8);
-    while (draws.size() < 34)
-        draws.push_back(0.5 / 8);
-    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(draws));
-    startGame(frm);
     // The shuffle's sound loads the player, as in a game: a swap always
     // comes after a shuffle.
     frm.imgRandom_Click();
@@ -505,12 +520,12 @@ int measureSound(int runs, int seconds)
         }
         print("sound_latency_ms", double(monitor.firstLoudNs() - clicked) / 1e6);
     }
-    // No stream left open to tick once the sounds are over; the recorder,
-    // whose reading wakes this thread too, is gone first.
+    // No stream left open to tick once the sounds are over; the recorder is
+    // gone first.
     MonitorRecording::waitFor([&] { return monitor.quiet(); }, 10000);
     recording.reset();
     runEventLoopFor(1000);
-    const qint64 switches = voluntarySwitches();
+    switches = voluntarySwitches();
     runEventLoopFor(seconds * 1000);
     print("sound_idle_wakeups", double(voluntarySwitches() - switches));
     return 0;
