@@ -92,5 +92,10 @@ private:
 
 extern "C" Q_DECL_EXPORT SoundPlayer *tilvane_create_sound_player()
 {
+    // Sound effects need no media framework: the FFmpeg backend starts
+    // without GStreamer's plugin registry (scanned, and on a first run
+    // built, as its backend starts), and its audio goes to the same server.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     return new QtSoundPlayer;
 }
