@@ -28,7 +28,7 @@ say() { echo "bench: $*" >&2; }
 say "building an optimised build in $BUILD"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target tilvane tilvane_first_paint \
-    tilvane_minimal_reference tilvane_bench tilvane_bench_pictures >/dev/null
+    tilvane_minimal_reference tilvane_bench tilvane_bench_pictures tilvane_sound_player >/dev/null
 GAME=$BUILD/tilvane
 PROBED_GAME=$BUILD/bench/tilvane_first_paint
 MINIMAL=$BUILD/bench/tilvane_minimal_reference
@@ -37,9 +37,10 @@ BENCH=$BUILD/bench/tilvane_bench
 work=$(mktemp -d "${TMPDIR:-/tmp}/tilvane-bench.XXXXXX")
 xvfb_pid=""
 bus_pid=""
+pulse_pid=""
 idle_pids=""
 cleanup() {
-    for pid in $idle_pids $xvfb_pid $bus_pid; do
+    for pid in $idle_pids $xvfb_pid $bus_pid $pulse_pid; do
         kill "$pid" 2>/dev/null || true
     done
     rm -rf "$work"
@@ -97,6 +98,25 @@ dbus-daemon --session --fork --print-address=5 --print-pid=6 5>"$work/bus" 6>"$w
 bus_pid=$(cat "$work/bus.pid")
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
 export DBUS_SESSION_BUS_ADDRESS
+# A desktop's sound server: a private PulseAudio with a null sink, whose
+# monitor the sound figure records. Every program here may reach it, as on
+# a desktop; none but the sound figure plays anything.
+mkdir -p "$work/pulse"
+chmod 700 "$work/pulse"
+printf 'autospawn = no\n' >"$work/pulse/client.conf"
+HOME=$work/pulse XDG_RUNTIME_DIR=$work/pulse PULSE_RUNTIME_PATH=$work/pulse \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+    -L "module-null-sink sink_name=tilvane_bench" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" >"$work/pulse.log" 2>&1 &
+pulse_pid=$!
+export PULSE_SERVER="unix:$work/pulse/native" PULSE_CLIENTCONFIG="$work/pulse/client.conf"
+export TILVANE_BENCH_MONITOR=tilvane_bench.monitor
+tries=0
+while ! pactl info >/dev/null 2>&1 && [ $tries -lt 100 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+done
+pactl info >/dev/null 2>&1 || { cat "$work/pulse.log" >&2; say "pulseaudio did not start"; exit 1; }
 unset TILVANE_PROBE_T0_NS TILVANE_PROBE_WINDOW TILVANE_PROBE_SETTLE_MS
 # A player who has started this version before: no web page, no first-run
 # writes, the built-in picture.
@@ -252,6 +272,12 @@ median() {
 }
 count() { grep -c "^$1=" "$results" || true; }
 
+# A swap's sound: from the click to its first sample at the server, with
+# the player loaded by the game's shuffle before, as in a game; then the
+# wake-ups once the sounds are over (no stream left open).
+say "sound, $SHUFFLE_RUNS swaps"
+"$BENCH" sound "$SHUFFLE_RUNS" "$IDLE_SECONDS" 2>>"$work/stderr" >>"$results"
+
 table=$work/table
 : >"$table"
 # row figure unit value reference-name reference comparison limit target-text
@@ -288,6 +314,10 @@ row "idle ${IDLE_SECONDS} s: wake-ups" count "$(median idle_game_wakeups)" \
     "minimal program with a clock" "$(median idle_clock_wakeups)" ratio 1.2 "ratio <= 1.2"
 row "wake-ups after settings, about, completion" count "$(median idle_windows_wakeups)" \
     "minimal program with a clock" "$(median idle_clock_wakeups)" ratio 1.2 "ratio <= 1.2"
+row "click that swaps to its sound at the server" ms "$(median sound_latency_ms)" \
+    "-" "-" atmost 50 "<= 50 ms"
+row "wake-ups after sounds played" count "$(median sound_idle_wakeups)" \
+    "the same game before any sound" "$(median sound_silent_wakeups)" ratio 1.2 "ratio <= 1.2"
 row "$WRITE_MOVES Top/Left writes at pointer moves" ms "$(median moves_writes_ms)" \
     "same moves, no writes" "$(median moves_ms)" ratio 1.5 "ratio <= 1.5"
 row "open 24 MP BMP (OpenImage + layout)" ms "$(median open_bmp_ms)" \

@@ -13,13 +13,20 @@
 //                                           wake-ups once the settings, about and
 //                                           completion windows were opened and left
 //                                           with Escape
+//   tilvane_bench sound <runs> <seconds>    from a click that swaps to the first sound
+//                                           at the server (its null sink's monitor,
+//                                           recorded with parec), then the wake-ups
+//                                           once the sounds are over, against those
+//                                           of the same game before any sound
 //
 // Runs against the real window system (run.sh gives it a 1920 x 1080 Xvfb
 // screen) and the real settings store under $XDG_CONFIG_HOME.
 #include "proc_status.h"
 
+#include "board/random_source.h"
 #include "main_window/frm_main.h"
 #include "main_window/mod_main.h"
+#include "main_window/tile_widget.h"
 #include "platform/qt_platform.h"
 #include "settings/settings_store.h"
 
@@ -30,12 +37,14 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QQueue>
 #include <QTimer>
 #include <QWindow>
 
 #include "windows/frm_complete.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -384,11 +393,149 @@ int measureIdleAfterWindows(int fromMs, int seconds)
     return 0;
 }
 
+// The sound server's null sink as it plays, recorded with parec: mono
+// 16-bit samples, each chunk noted with the moment it arrived.
+class MonitorRecording {
+public:
+    static constexpr int Rate = 48000;
+    // Quieter than this is the null sink's silence (exact zeros).
+    static constexpr int Loud = 100;
+
+    MonitorRecording()
+    {
+        QObject::connect(&parec_, &QProcess::readyReadStandardOutput, [this] { take(); });
+        parec_.start(QStringLiteral("parec"),
+                     {QStringLiteral("--device=") + qEnvironmentVariable("TILVANE_BENCH_MONITOR"),
+                      QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
+                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=2")});
+    }
+    ~MonitorRecording()
+    {
+        parec_.kill();
+        parec_.waitForFinished();
+    }
+    bool running()
+    {
+        return parec_.waitForStarted() && waitFor([this] { return samples_ > 0; }, 5000);
+    }
+
+    // Runs the event loop until done() or the limit, in ms.
+    static bool waitFor(const std::function<bool()> &done, int limitMs)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < limitMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 5);
+        return done();
+    }
+    // Quiet for the last quarter second.
+    bool quiet() const { return samples_ - lastLoud_ > Rate / 4; }
+    // When the first loud sample since the last call of mark() left the
+    // server: the moment its chunk arrived, less the samples after it in
+    // that chunk. 0 while none came.
+    qint64 firstLoudNs() const { return firstLoudNs_; }
+    void mark() { firstLoudNs_ = 0; }
+
+private:
+    void take()
+    {
+        const qint64 arrived = std::chrono::steady_clock::now().time_since_epoch().count();
+        pending_ += parec_.readAllStandardOutput();
+        const qsizetype count = pending_.size() / 2;
+        const auto *s = reinterpret_cast<const qint16 *>(pending_.constData());
+        for (qsizetype i = 0; i < count; ++i) {
+            if (qAbs(int(s[i])) <= Loud)
+                continue;
+            lastLoud_ = samples_ + i;
+            if (!firstLoudNs_)
+                firstLoudNs_ = arrived - (count - 1 - i) * 1'000'000'000 / Rate;
+        }
+        samples_ += count;
+        pending_.remove(0, count * 2);
+    }
+
+    QProcess parec_;
+    QByteArray pending_;
+    qint64 samples_ = 0;
+    qint64 lastLoud_ = 0;
+    qint64 firstLoudNs_ = 0;
+};
+
+void click(QWidget *target)
+{
+    const QPointF at = QRectF(target->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+int measureSound(int runs, int seconds)
+{
+    FrmMain frm;
+    // Tiles 1 and 2, then 3 and 4 trade places; swapping 1 and 3 back and
+    // forth afterwards puts neither home, so nothing locks and nobody wins.
+    // The same for both shuffles below.
+    std::deque<double> draws;
+    for (int shuffle = 0; shuffle < 2; ++shuffle) {
+        for (int tile : {1, 2, 3, 4})
+            draws.push_back((tile - 0.5) / 8);
+        while (draws.size() % 34)
+            draws.push_back(0.5 / 8);
+    }
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(draws));
+    startGame(frm);
+    // The yardstick for the wake-ups: the same game in progress (its clock
+    // and the game's seconds turning), before any sound was ever asked for.
+    const QString playSound = QString::fromLatin1(SettingKey::PlaySound);
+    WriteSetting(playSound, QStringLiteral("0"));
+    frm.imgRandom_Click();
+    runEventLoopFor(1000);
+    qint64 switches = voluntarySwitches();
+    runEventLoopFor(seconds * 1000);
+    print("sound_silent_wakeups", double(voluntarySwitches() - switches));
+    WriteSetting(playSound, QStringLiteral("1"));
+    // Recorded from here on: the recorder's reading wakes this thread too.
+    auto recording = std::make_unique<MonitorRecording>();
+    MonitorRecording &monitor = *recording;
+    if (!monitor.running()) {
+        std::fprintf(stderr, "sound: parec records nothing from %s\n", qgetenv("TILVANE_BENCH_MONITOR").constData());
+        return 1;
+    }
+    // The shuffle's sound loads the player, as in a game: a swap always
+    // comes after a shuffle.
+    frm.imgRandom_Click();
+    MonitorRecording::waitFor([&] { return monitor.firstLoudNs() != 0; }, 10000);
+    for (int run = 0; run < runs; ++run) {
+        MonitorRecording::waitFor([&] { return monitor.quiet(); }, 10000);
+        monitor.mark();
+        click(frm.PicObjects[1]);
+        const qint64 clicked = std::chrono::steady_clock::now().time_since_epoch().count();
+        click(frm.PicObjects[3]);
+        if (!MonitorRecording::waitFor([&] { return monitor.firstLoudNs() != 0; }, 5000)) {
+            std::fprintf(stderr, "sound: a swap was not heard\n");
+            continue;
+        }
+        print("sound_latency_ms", double(monitor.firstLoudNs() - clicked) / 1e6);
+    }
+    // No stream left open to tick once the sounds are over; the recorder is
+    // gone first.
+    MonitorRecording::waitFor([&] { return monitor.quiet(); }, 10000);
+    recording.reset();
+    runEventLoopFor(1000);
+    switches = voluntarySwitches();
+    runEventLoopFor(seconds * 1000);
+    print("sound_idle_wakeups", double(voluntarySwitches() - switches));
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: tilvane_bench seed | open <jpeg> <bmp> <runs> | shuffle <jpeg> <runs>"
                          " | memory <jpeg> | writes <moves> <runs> <budget ms>"
-                         " | idle-after-windows <from ms> <seconds>\n");
+                         " | idle-after-windows <from ms> <seconds> | sound <runs> <seconds>\n");
     return 2;
 }
 
@@ -417,6 +564,8 @@ int main(int argc, char *argv[])
         return measureMemory(args[1]);
     if (mode == QLatin1String("idle-after-windows") && args.size() == 3)
         return measureIdleAfterWindows(args[1].toInt(), args[2].toInt());
+    if (mode == QLatin1String("sound") && args.size() == 3)
+        return measureSound(args[1].toInt(), args[2].toInt());
     if (mode == QLatin1String("writes") && args.size() == 4)
         return measureWrites(args[1].toInt(), args[2].toInt(), args[3].toInt());
     return usage();

@@ -7,6 +7,7 @@
 #include "board/records.h"
 #include "board/twips.h"
 #include "main_window/tile_widget.h"
+#include "sound/game_sound.h"
 #include "windows/frm_complete.h"
 
 #include <QApplication>
@@ -72,6 +73,7 @@ void FrmMain::PicObjects_Click(int index)
         selection = index;
         return;
     }
+    playGameSound(GameSound::Swap);
     // The tile chosen first stays first.
     MoveObjects(*selection, index);
     // Counted only now, after any completion window has closed: the window
@@ -92,6 +94,9 @@ void FrmMain::MoveObjects(int first, int second)
     PicObjects[second]->sync();
     if (outcome.tested) {
         FixPlacedTiles(first, second);
+        // The win's own sound says it for the last tiles.
+        if (!outcome.locked.empty() && !outcome.complete)
+            playGameSound(GameSound::Lock);
         if (outcome.complete)
             Check();
     }
@@ -110,6 +115,7 @@ void FrmMain::Check()
     // A new game may run while the completion window is open; the tiles'
     // numbers are put back as they were when it opened.
     const auto remembered = board.tagsAsWholeNumbers();
+    playGameSound(GameSound::Win);
 
     // The clean picture: no borders, the tiles abut, no numbers.
     game.showSolved();
@@ -137,6 +143,7 @@ void FrmMain::imgRandom_Click()
     // A game started on the picture in play: a paste still on its way
     // must not end it.
     ++*pictureRequest;
+    playGameSound(GameSound::Shuffle);
     shuffledOnce_ = true;
     FormLoad();
     PaintBackground();

@@ -11,6 +11,11 @@ set(TILVANE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(TILVANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tilvane)
 
 install(TARGETS tilvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The sound player, loaded at the first sound from the folder the program
+# was built to look in.
+if(TARGET tilvane_sound_player)
+  install(TARGETS tilvane_sound_player LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tilvane)
+endif()
 
 if(UNIX AND NOT APPLE)
   install(FILES ${TILVANE_PACKAGING_DIR}/tilvane.desktop
@@ -75,13 +80,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies come from dpkg-shlibdeps; Qt's X11 platform plugin and
 # the JPEG, GIF and ICO readers are in libqt6gui6, which that pulls in.
+# The sound player module brings libqt6multimedia6 (and with it libpulse0)
+# the same way.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xdg-open opens the web page. Where no X server is reachable (a Wayland
 # session without XWayland) Qt's Wayland plugin is the only way to start at
 # all, so it is a dependency, not a suggestion. The WebP and TIFF readers
 # (and Qt's other extra image formats) are plugins that nothing links. Qt's
 # translations put the open dialog and the buttons in the desktop's language.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n")
+# The sounds play through the desktop's sound server, when there is one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, pulseaudio | pipewire-pulse")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland, qt6-image-formats-plugins")
 
 include(CPack)

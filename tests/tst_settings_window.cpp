@@ -90,9 +90,17 @@ void TestSettingsWindow::window()
     QVERIFY(dlg.cmdOK->isDefault());
     // Right-to-left reading: every box right of its label.
     for (auto [label, box] : {std::pair{dlg.lblChk1, dlg.chkOpenLastImg}, std::pair{dlg.lblChk2, dlg.chkPuzzleBorder},
-                              std::pair{dlg.lblChk3, dlg.chkTrans}}) {
+                              std::pair{dlg.lblChk3, dlg.chkTrans}, std::pair{dlg.lblChk4, dlg.chkPlaySound}}) {
         QVERIFY(box->x() > label->geometry().right());
         QVERIFY(label->alignment().testFlag(Qt::AlignRight));
+    }
+    // The sound box and its label sit in the boxes' frame, over no other
+    // control.
+    for (QWidget *added : {static_cast<QWidget *>(dlg.lblChk4), static_cast<QWidget *>(dlg.chkPlaySound)}) {
+        QVERIFY(dlg.S2->geometry().contains(added->geometry()));
+        for (QWidget *other : dlg.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (other != dlg.lblChk4 && other != dlg.chkPlaySound && other != dlg.S2 && other != dlg.Shape1)
+                QVERIFY2(!other->geometry().intersects(added->geometry()), qPrintable(other->objectName()));
     }
 }
 
@@ -106,30 +114,34 @@ void TestSettingsWindow::load_data()
     QTest::addColumn<bool>("openLast");
     QTest::addColumn<bool>("border");
     QTest::addColumn<QString>("level");
+    QTest::addColumn<bool>("sound");
 
     const auto with = [](Settings extra) { return FirstRunDefaults + extra; };
     // clang-format off
     QTest::newRow("first opening after a first start") << FirstRunDefaults << false << 255 << "255" << -1
-                                                        << false << false << "Easy";
+                                                        << false << false << "Easy" << true;
     QTest::newRow("transparent at 120, boxes on, Normal")
         << with({{"Trans", "1"}, {"TransValue", "120"}, {"OpenLastImage", "1"}, {"PuzzleBorder", "1"},
                  {"Level", "Normal"}})
-        << true << 120 << "120" << 120 << true << true << "Normal";
+        << true << 120 << "120" << 120 << true << true << "Normal" << true;
     QTest::newRow("the slider's own value 10, Hard")
         << with({{"TransValue", "10"}, {"Level", "Hard"}}) << false << 10 << "10" << -1 << false << false
-        << "Hard";
+        << "Hard" << true;
     QTest::newRow("only exact words count")
-        << with({{"OpenLastImage", "yes"}, {"PuzzleBorder", " 1"}, {"Level", "normal"}}) << false << 255
-        << "255" << -1 << false << false << "Easy";
+        << with({{"OpenLastImage", "yes"}, {"PuzzleBorder", " 1"}, {"Level", "normal"}, {"Play Sound", "on"}})
+        << false << 255 << "255" << -1 << false << false << "Easy" << false;
+    QTest::newRow("sound off") << with({{"Play Sound", "0"}}) << false << 255 << "255" << -1 << false << false
+                               << "Easy" << false;
     // Values the game never writes.
     QTest::newRow("Trans not a number counts as on")
         << with({{"Trans", "on"}, {"TransValue", "200"}}) << true << 200 << "200" << 200 << false << false
-        << "Easy";
-    QTest::newRow("empty store") << Settings{} << true << 10 << "" << -1 << false << false << "Easy";
+        << "Easy" << true;
+    QTest::newRow("empty store") << Settings{} << true << 10 << "" << -1 << false << false << "Easy" << false;
     QTest::newRow("TransValue not a number")
-        << with({{"Trans", "1"}, {"TransValue", "dim"}}) << true << 10 << "dim" << -1 << false << false << "Easy";
+        << with({{"Trans", "1"}, {"TransValue", "dim"}}) << true << 10 << "dim" << -1 << false << false << "Easy"
+        << true;
     QTest::newRow("TransValue above the slider") << with({{"TransValue", "300"}}) << false << 255 << "300" << -1
-                                                 << false << false << "Easy";
+                                                 << false << false << "Easy" << true;
     // clang-format on
 }
 
@@ -143,6 +155,7 @@ void TestSettingsWindow::load()
     QFETCH(bool, openLast);
     QFETCH(bool, border);
     QFETCH(QString, level);
+    QFETCH(bool, sound);
 
     TestEnvironment env;
     store(stored);
@@ -159,6 +172,7 @@ void TestSettingsWindow::load()
     QCOMPARE(dlg.chkOpenLastImg->isChecked(), openLast);
     QCOMPARE(dlg.chkPuzzleBorder->isChecked(), border);
     QCOMPARE(selectedLevel(dlg), level);
+    QCOMPARE(dlg.chkPlaySound->isChecked(), sound);
 }
 
 void TestSettingsWindow::save_data()
@@ -195,6 +209,7 @@ void TestSettingsWindow::save()
     dlg.show();
     click(dlg.lblChk2); // borders on
     click(dlg.lblChk1); // reopen on
+    click(dlg.lblChk4); // sound off
     QRadioButton *option = chosen == QLatin1String("Easy")     ? dlg.OptEasy
                            : chosen == QLatin1String("Normal") ? dlg.OptNormal
                                                                : dlg.OptHard;
@@ -222,7 +237,7 @@ void TestSettingsWindow::save()
                                        QStringLiteral("Installed=1"),
                                        QStringLiteral("Level=") + chosen,
                                        QStringLiteral("OpenLastImage=1"),
-                                       QStringLiteral("Play Sound=1"),
+                                       QStringLiteral("Play Sound=0"),
                                        QStringLiteral("PuzzleBorder=1"),
                                        QStringLiteral("Trans=0"),
                                        QStringLiteral("TransValue=255"),
@@ -319,6 +334,8 @@ void TestSettingsWindow::closesWithoutSaving()
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     click(dlg.lblChk2);
+    click(dlg.lblChk4);
+    QVERIFY(!dlg.chkPlaySound->isChecked());
     click(dlg.OptHard);
     const QStringList before = env.storedSettings();
 
@@ -335,6 +352,7 @@ void TestSettingsWindow::closesWithoutSaving()
     QTRY_VERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
     QCOMPARE(env.storedSettings(), before);
+    QVERIFY(before.contains(QStringLiteral("Play Sound=1")));
     QCOMPARE(frm.level(), Level::Easy);
 }
 
@@ -361,7 +379,7 @@ void TestSettingsWindow::handCursorOverClickableControls()
     FrmMain frm;
     FrmSettings dlg(frm);
     dlg.show();
-    const QList<QWidget *> clickable = {dlg.cmdOK, dlg.CmdBack, dlg.lblChk1, dlg.lblChk2, dlg.lblChk3};
+    const QList<QWidget *> clickable = {dlg.cmdOK, dlg.CmdBack, dlg.lblChk1, dlg.lblChk2, dlg.lblChk3, dlg.lblChk4};
     for (QWidget *control : clickable + QList<QWidget *>{dlg.lblDefText, dlg.OptNormal}) {
         QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);

@@ -100,10 +100,10 @@ void FrmSettings::createControls()
         place(label, left, top, width, 255);
         return label;
     };
-    auto makeBox = [this](double top) {
+    auto makeBox = [this](double top, double left = 4320) {
         auto *box = new QCheckBox(this);
         box->setChecked(true);
-        place(box, 4320, top, 200, 200);
+        place(box, left, top, 200, 200);
         return box;
     };
 
@@ -111,6 +111,9 @@ void FrmSettings::createControls()
     lblChk1 = makeLabel(QStringLiteral("فراخوانى آخرين تصوير هنگام شروع بازى"), 1320, 480, 2895);
     chkPuzzleBorder = makeBox(840);
     lblChk2 = makeLabel(QStringLiteral("فعال بودن کادر قطعات پازل"), 2400, 840, 1815);
+    // The row's free left half, the slider's column below it.
+    chkPlaySound = makeBox(840, 1680);
+    lblChk4 = makeLabel(QStringLiteral("پخش صدا"), 360, 840, 1215);
     chkTrans = makeBox(1200);
     lblChk3 = makeLabel(QStringLiteral("شفافيت پنجرهها"), 3000, 1200, 1215);
 
@@ -149,7 +152,7 @@ void FrmSettings::createControls()
 
     for (QWidget *clickable :
          {static_cast<QWidget *>(cmdOK), static_cast<QWidget *>(CmdBack), static_cast<QWidget *>(lblChk1),
-          static_cast<QWidget *>(lblChk2), static_cast<QWidget *>(lblChk3)}) {
+          static_cast<QWidget *>(lblChk2), static_cast<QWidget *>(lblChk3), static_cast<QWidget *>(lblChk4)}) {
         clickable->setMouseTracking(true);
         clickable->installEventFilter(this);
     }
@@ -177,6 +180,7 @@ void FrmSettings::Form_Load()
 
     chkOpenLastImg->setChecked(setting(OpenLastImage) == QLatin1String("1"));
     chkPuzzleBorder->setChecked(setting(PuzzleBorder) == QLatin1String("1"));
+    chkPlaySound->setChecked(setting(PlaySound) == QLatin1String("1"));
 
     if (const GameLevel *level = LevelNamed(setting(SettingKey::Level)))
         levelOption(*level)->setChecked(true);
@@ -190,6 +194,7 @@ void FrmSettings::cmdOK_Click()
     store(TransValue, lblScrollVal->text());
     store(PuzzleBorder, flag(chkPuzzleBorder));
     store(OpenLastImage, flag(chkOpenLastImg));
+    store(PlaySound, flag(chkPlaySound));
 
     // Each change of the level lays the board out with the border choice
     // just stored. A level reached in one step that is already in play
@@ -267,6 +272,8 @@ bool FrmSettings::eventFilter(QObject *watched, QEvent *event)
             toggle(chkPuzzleBorder);
         else if (control == lblChk3)
             toggle(chkTrans);
+        else if (control == lblChk4)
+            toggle(chkPlaySound);
         break;
     default: break;
     }

@@ -14,7 +14,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 
-// The settings dialog: reopening, tile borders, transparency, level.
+// The settings dialog: reopening, tile borders, sound, transparency, level.
 // Shown modally over the main window; it reads the store when it is built
 // and writes it only when the player saves, so every showing starts afresh.
 class FrmSettings : public QDialog {
@@ -30,6 +30,9 @@ public:
     QCheckBox *chkPuzzleBorder = nullptr;
     QLabel *lblChk3 = nullptr;
     QCheckBox *chkTrans = nullptr;
+    // Sound on or off, beside the tile-border box.
+    QLabel *lblChk4 = nullptr;
+    QCheckBox *chkPlaySound = nullptr;
     QScrollBar *ScrollTrans = nullptr;
     QLabel *lblScrollVal = nullptr;
     QFrame *Shape1 = nullptr;

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Regenerates the built-in pictures in assets/.
+# Regenerates the built-in pictures in assets/ and the sounds in assets/sounds/.
 #
 #   assets/tools/make_assets.sh [PHOTO_SOURCE]
 #
@@ -38,5 +38,6 @@ set -- --out "$assets"
 [ -n "$photo" ] && set -- "$@" --photo "$photo"
 status=0
 QT_QPA_PLATFORM=offscreen "$build/make_assets" "$@" || status=$?
+"$build/make_sounds" "$assets/sounds" || status=$?
 [ -n "$tmp" ] && rm -rf "$tmp"
 exit $status

@@ -125,6 +125,9 @@ TestEnvironment::TestEnvironment()
     auto recording = std::make_unique<RecordingPlatform>();
     platform_ = recording.get();
     previous_ = installPlatform(std::move(recording));
+    auto sounds = std::make_unique<RecordingSoundOutput>();
+    sounds_ = sounds.get();
+    previousSounds_ = installSoundOutput(std::move(sounds));
     reopenSettings();
     // The game's data and cache folders (the pasted picture, the records of
     // won games, the kept board picture) lie in the fixture's folder too,
@@ -140,6 +143,7 @@ TestEnvironment::~TestEnvironment()
     currentSettings_.reset();
     settings_.reset();
     installPlatform(std::move(previous_));
+    installSoundOutput(std::move(previousSounds_));
     for (const auto &[name, folder, saved] : homes_) {
         if (saved)
             qputenv(name, *saved);

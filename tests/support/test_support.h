@@ -3,6 +3,7 @@
 #include "platform/keys/key_state.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
+#include "sound/game_sound.h"
 
 #include <QHash>
 #include <QPointer>
@@ -91,14 +92,22 @@ public:
     QList<std::pair<QPointer<QObject>, std::function<void(ClipboardContent)>>> heldClipboardFetches;
 };
 
-// Installs a RecordingPlatform and a settings store on a file in a fresh
-// temporary folder for the life of the fixture.
+// The sounds the game asked for, in order; nothing is heard.
+class RecordingSoundOutput : public SoundOutput {
+public:
+    void play(GameSound sound) override { played << sound; }
+    QList<GameSound> played;
+};
+
+// Installs a RecordingPlatform, a RecordingSoundOutput and a settings store
+// on a file in a fresh temporary folder for the life of the fixture.
 class TestEnvironment {
 public:
     TestEnvironment();
     ~TestEnvironment();
 
     RecordingPlatform &platform() { return *platform_; }
+    RecordingSoundOutput &sounds() { return *sounds_; }
     QString settingsFile() const;
     // The settings file's [Settings] section as key=value lines, sorted,
     // after flushing pending writes.
@@ -126,6 +135,8 @@ private:
     Home homes_[2] = {{"XDG_DATA_HOME", "data", {}}, {"XDG_CACHE_HOME", "cache", {}}};
     RecordingPlatform *platform_ = nullptr;
     std::unique_ptr<Platform> previous_;
+    RecordingSoundOutput *sounds_ = nullptr;
+    std::unique_ptr<SoundOutput> previousSounds_;
     std::unique_ptr<SettingsStore> settings_;
     std::optional<CurrentSettingsStore> currentSettings_;
 };

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "sound/game_sound.h"
+
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+class SoundWorker;
+
+// The sound output of the running game. Nothing of it runs until the first
+// sound is asked for: then a thread of its own starts, loads the player
+// module (and with it the multimedia libraries) and plays; every later
+// sound is handed to that thread. The window thread only posts requests: a
+// sound server that is missing, refuses, or stops answering costs it
+// nothing, and the sounds are simply not heard. A request that waited too
+// long behind a server that did not answer is dropped rather than played
+// late.
+class LazySoundOutput : public SoundOutput {
+public:
+    // Where the player module is looked for: the program's own folder (a
+    // build), the folder above it (the build's helper programs), then the
+    // installed place.
+    explicit LazySoundOutput(QStringList moduleFolders = defaultModuleFolders());
+    ~LazySoundOutput() override;
+
+    void play(GameSound sound) override;
+
+    static QStringList defaultModuleFolders();
+
+private:
+    QStringList moduleFolders_;
+    // Left running when the output goes: a thread stuck on a stopped sound
+    // server must not hold up the game's exit, so nobody waits for it.
+    QThread *thread_ = nullptr;
+    SoundWorker *worker_ = nullptr;
+    std::shared_ptr<std::atomic<int>> pending_ = std::make_shared<std::atomic<int>>(0);
+};
