@@ -2,6 +2,7 @@
 #include "pictures/picture_read_ahead.h"
 #include "platform/session.h"
 #include "platform/system/termination.h"
+#include "records/kept_game_file.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
@@ -9,9 +10,17 @@
 int main(int argc, char *argv[])
 {
     PreferX11UnderWayland();
+    // Named first: the game's data folder, where a game left unfinished is
+    // kept, is named after them.
+    QApplication::setApplicationName(QStringLiteral("Tilvane"));
+    QApplication::setOrganizationName(QStringLiteral("Tilvane"));
     // A last picture to reopen starts loading now, beside the connection to
-    // the display and the making of the window.
-    {
+    // the display and the making of the window: the picture of a game left
+    // unfinished, or else the last picture when the settings ask for it.
+    if (const std::optional<KeptGame> kept = ReadKeptGameFile(KeptGameFilePath())) {
+        if (!kept->picturePath.isEmpty())
+            PictureReadAhead::start(kept->picturePath);
+    } else {
         using namespace SettingKey;
         const QStringList stored =
             PeekStoredSettings(DefaultSettingsLocation(), DefaultSettingsBackend(),
@@ -20,8 +29,6 @@ int main(int argc, char *argv[])
             PictureReadAhead::start(stored.at(1));
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tilvane"));
-    QApplication::setOrganizationName(QStringLiteral("Tilvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(FrmMain::VersionText));
     // Made before the window, which reads the settings as it is built, and
     // gone after it, so writes made as it goes still reach the disk.

@@ -70,6 +70,7 @@ void FrmMain::PicObjects_Click(int index)
         return;
     if (!selection) {
         selection = index;
+        keepGame();
         return;
     }
     // The tile chosen first stays first.
@@ -77,6 +78,7 @@ void FrmMain::PicObjects_Click(int index)
     // Counted only now, after any completion window has closed: the window
     // has seen the number of swaps, this one included.
     ++moves;
+    keepGame();
 }
 
 void FrmMain::MoveObjects(int first, int second)
@@ -152,6 +154,7 @@ void FrmMain::imgRandom_Click()
     NumberTiles();
     CenterBoard();
     syncTiles();
+    keepGame();
 }
 
 bool FrmMain::restore(const GameState &state)
@@ -193,9 +196,15 @@ void FrmMain::NumberTiles()
     game.numberTiles(tileFont());
 }
 
+// How often the seconds of a game in progress are kept between swaps: a
+// process killed outright loses at most these.
+constexpr qint64 KeptSecondsEvery = 10;
+
 void FrmMain::Timer1_Timer()
 {
     ++seconds;
+    if (gameToCount && seconds % KeptSecondsEvery == 0)
+        keepGame();
 }
 
 // Arrows move the focus frame over the cells; Space or Enter there is a
