@@ -105,7 +105,8 @@ FrmMain::FrmMain() : QWidget(nullptr)
         // the settings say to reopen: a file (read again here) or the
         // built-in one. Its file is a few hundred bytes, read at once.
         QString keptWhy;
-        kept_ = ReadKeptGameFile(KeptGameFilePath(), &keptWhy);
+        keptGamePath_ = KeptGameFilePath();
+        kept_ = ReadKeptGameFile(keptGamePath_, &keptWhy);
         keptOnDisk_ = kept_ || !keptWhy.isEmpty();
         if (kept_)
             lastImage_ = kept_->picturePath;
@@ -520,6 +521,8 @@ void FrmMain::resumeKeptGame()
 
 void FrmMain::keepGame()
 {
+    if (!keepsGames)
+        return;
     if (!keeping_) {
         // The start's own layouts, and those of putting the game back, keep
         // nothing.
@@ -531,10 +534,10 @@ void FrmMain::keepGame()
         keeping_ = true;
     }
     if (gameToCount) {
-        KeepGameBeside(KeptGameFilePath(), KeptGame{snapshot(), picturePath});
+        KeepGameBeside(keptGamePath_, KeptGame{snapshot(), picturePath});
         keptOnDisk_ = true;
     } else if (keptOnDisk_) {
-        ForgetKeptGameBeside(KeptGameFilePath());
+        ForgetKeptGameBeside(keptGamePath_);
         keptOnDisk_ = false;
     }
 }

@@ -52,6 +52,8 @@ public:
     // given up by a layout). Nothing while the start is still putting a
     // kept game back.
     void keepGame();
+    // Whether keepGame keeps anything (the benchmark weighs a swap without).
+    bool keepsGames = true;
 
     QWidget &mainWindow() override { return *this; }
     QByteArray recordPicture() const override;
@@ -204,6 +206,7 @@ private:
     bool startedUp_ = false;  // startUp has run
     bool resuming_ = false;   // the kept game is being put back
     bool keptOnDisk_ = false; // the file may hold a game (or something else)
+    QString keptGamePath_;    // KeptGameFilePath(), asked once
     void resumeKeptGame();
     QPointer<FrmPriview> frmPriview_;
     QPointer<FrmComplete> frmComplete_;

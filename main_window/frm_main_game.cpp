@@ -69,8 +69,9 @@ void FrmMain::PicObjects_Click(int index)
     if (!game.takeClick(index))
         return;
     if (!selection) {
+        // Kept with the next swap, at the clock's next ten seconds or at
+        // shutdown: a write at every click would weigh on the swap.
         selection = index;
-        keepGame();
         return;
     }
     // The tile chosen first stays first.

@@ -20,21 +20,26 @@ constexpr QByteArrayView Mark = "tilvane-kept-game 1";
 constexpr QByteArrayView PictureName = "file ";
 constexpr QByteArrayView BuiltIn = "-";
 
-// One write or removal of the file: text to write, or nothing to remove.
+// One write or removal of the file: the game to write, or nothing to
+// remove. Its text is made beside the window's thread too.
 struct Job {
     QString path;
-    std::optional<QByteArray> text;
+    std::optional<KeptGame> game;
 };
 
-// The writes waiting, and whether a thread beside the window is carrying
-// them out. One thread at a time, taking the latest: a mount that hangs
-// holds up one thread, and the writes queue up behind it as one. It lives
-// as long as the process: a thread stuck on a mount may outlive main.
+// The write waiting, and the thread beside the window that carries the
+// writes out. One thread at a time, taking the latest: a mount that hangs
+// holds up one thread, and the writes queue up behind it as one. The thread
+// stays a while after its last write, so a game's swaps hand their states
+// to it without starting a thread each. It lives as long as the process: a
+// thread stuck on a mount may outlive main.
 struct Writer {
     std::mutex mutex;
-    std::condition_variable idle;
+    std::condition_variable work; // a write is waiting
+    std::condition_variable idle; // nothing waiting, nothing being written
     std::optional<Job> pending;
-    bool running = false;
+    bool writing = false;
+    bool threadAlive = false;
     bool playerTold = false;
 };
 
@@ -42,6 +47,15 @@ Writer &writer()
 {
     static auto *w = new Writer;
     return *w;
+}
+
+// How long the writing thread waits for the next write before it ends.
+constexpr std::chrono::seconds Linger{5};
+
+bool onApplicationThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 void tellPlayer(const QString &path, const QString &why)
@@ -60,7 +74,7 @@ void tellPlayer(const QString &path, const QString &why)
 
 bool carryOut(const Job &job, QString *why)
 {
-    if (!job.text) {
+    if (!job.game) {
         // Only a file, or a link, is removed; a folder or a FIFO put there
         // by someone else is theirs.
         const QFileInfo info(job.path);
@@ -80,34 +94,37 @@ bool carryOut(const Job &job, QString *why)
     }
     if (!IsRegularFileOrAbsent(job.path, why))
         return false;
-    return SaveFileWhole(job.path, {*job.text}, why, SavedFile::Private);
+    return SaveFileWhole(job.path, {KeptGameText(*job.game)}, why, SavedFile::Private);
 }
 
 void drain()
 {
     Writer &w = writer();
+    // Where the platform runs the work at once, in the window's thread,
+    // it never waits for more.
+    const bool linger = !onApplicationThread();
+    std::unique_lock lock(w.mutex);
     for (;;) {
-        Job job;
-        {
-            const std::lock_guard lock(w.mutex);
-            if (!w.pending) {
-                w.running = false;
-                w.idle.notify_all();
-                return;
-            }
-            job = std::move(*w.pending);
-            w.pending.reset();
+        if (!w.pending && (!linger || !w.work.wait_for(lock, Linger, [&w] { return w.pending.has_value(); }))) {
+            w.threadAlive = false;
+            w.idle.notify_all();
+            return;
         }
+        const Job job = std::move(*w.pending);
+        w.pending.reset();
+        w.writing = true;
+        lock.unlock();
         QString why;
-        if (!carryOut(job, &why)) {
-            bool tell = false;
-            {
-                const std::lock_guard lock(w.mutex);
-                tell = !w.playerTold;
-                w.playerTold = true;
-            }
-            if (tell)
-                tellPlayer(job.path, why);
+        const bool done = carryOut(job, &why);
+        lock.lock();
+        w.writing = false;
+        if (!w.pending)
+            w.idle.notify_all();
+        if (!done && !w.playerTold) {
+            w.playerTold = true;
+            lock.unlock();
+            tellPlayer(job.path, why);
+            lock.lock();
         }
     }
 }
@@ -120,9 +137,13 @@ void ask(Job job)
     {
         const std::lock_guard lock(w.mutex);
         w.pending = std::move(job);
-        if (w.running)
+        if (w.threadAlive) {
+            // A thread busy writing takes this next, without a word.
+            if (!w.writing)
+                w.work.notify_one();
             return;
-        w.running = true;
+        }
+        w.threadAlive = true;
     }
     platform().runBeside(drain);
 }
@@ -192,7 +213,7 @@ std::optional<KeptGame> ReadKeptGameFile(const QString &path, QString *why)
 
 void KeepGameBeside(const QString &path, const KeptGame &game)
 {
-    ask(Job{path, KeptGameText(game)});
+    ask(Job{path, game});
 }
 
 void ForgetKeptGameBeside(const QString &path)
@@ -204,5 +225,5 @@ bool FinishKeepingGames(std::chrono::milliseconds wait)
 {
     Writer &w = writer();
     std::unique_lock lock(w.mutex);
-    return w.idle.wait_for(lock, wait, [&w] { return !w.running; });
+    return w.idle.wait_for(lock, wait, [&w] { return !w.pending && !w.writing; });
 }

@@ -63,7 +63,7 @@ void writeFile(const QString &path, const QByteArray &contents)
 }
 
 // A game on the given picture file (the built-in one when empty) at Easy:
-// shuffled, one swap that locks tiles 1 and 2, tile 5 chosen, 42 seconds.
+// shuffled, one swap that locks tiles 1 and 2, 42 seconds.
 // The window is then dropped as a killed process leaves it: no shutdown.
 void playAndDrop(const QString &picture, GameState *played)
 {
@@ -76,9 +76,8 @@ void playAndDrop(const QString &picture, GameState *played)
         QTRY_COMPARE_WITH_TIMEOUT(frm.picturePath, picture, 30000);
     }
     frm.imgRandom_Click();
-    clickAll(frm, QStringLiteral("1 2"));
     frm.seconds = 42;
-    clickAll(frm, QStringLiteral("5"));
+    clickAll(frm, QStringLiteral("1 2"));
     if (BoardText(frm.board) != QLatin1String("0 1* 2* / 4 3 6 / 5 7 8"))
         qWarning() << "unexpected board" << BoardText(frm.board);
     *played = frm.snapshot();
@@ -156,12 +155,11 @@ void TestKeptGame::droppedGameComesBackAndCounts()
     QVERIFY(frm.snapshot() == played);
     QCOMPARE(frm.picturePath, picture);
     QCOMPARE(BoardText(frm.board), QStringLiteral("0 1* 2* / 4 3 6 / 5 7 8"));
-    QCOMPARE(frm.selection, std::optional<int>(5));
     QVERIFY(frm.Timer1.isActive());
     QVERIFY(env.platform().notices.isEmpty());
 
     CompletionWatch watch(frm);
-    clickAll(frm, QStringLiteral("6 3 4"));
+    clickAll(frm, QStringLiteral("5 6 3 4"));
     QTRY_COMPARE(watch.seen.size(), 1);
     QCOMPARE(watch.seen[0].clicks, QStringLiteral("3"));
     // The clock went on from the kept seconds (a loaded machine may have
@@ -177,7 +175,7 @@ void TestKeptGame::droppedGameComesBackAndCounts()
 }
 
 // Closed (Ctrl+Q, the exit button, a termination request) between swaps:
-// the seconds kept are those at the close.
+// the seconds kept are those at the close, with the tile chosen since.
 void TestKeptGame::closedGameKeepsItsSeconds()
 {
     TestEnvironment env;
@@ -187,7 +185,7 @@ void TestKeptGame::closedGameKeepsItsSeconds()
         frm.setRandomSource(easyShuffle());
         frm.startUp();
         frm.imgRandom_Click();
-        clickAll(frm, QStringLiteral("1 2"));
+        clickAll(frm, QStringLiteral("1 2 5"));
         frm.seconds = 77;
         played = frm.snapshot();
         frm.close();
@@ -195,6 +193,7 @@ void TestKeptGame::closedGameKeepsItsSeconds()
     FrmMain frm;
     frm.startUp();
     QCOMPARE(frm.seconds, qint64(77));
+    QCOMPARE(frm.selection, std::optional<int>(5));
     QVERIFY(frm.snapshot() == played);
 }
 
