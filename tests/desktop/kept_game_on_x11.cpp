@@ -214,15 +214,20 @@ std::optional<KeptGame> KeptGameOnX11::shuffleAndSwap(QSize screen)
     for (int a = 1; a < 9; ++a)
         for (int b = a + 1; b < 9; ++b)
             if (tiles[a].cell != a && tiles[b].cell != b && tiles[a].cell != b && tiles[b].cell != a) {
-                clickCell(screen, tiles[a].cell);
-                clickCell(screen, tiles[b].cell);
-                QElapsedTimer t;
-                t.start();
-                while (t.elapsed() < Patience) {
-                    const std::optional<KeptGame> now = kept();
-                    if (now && now->state.moves == 2)
-                        return now;
-                    QTest::qWait(20);
+                // A click the window manager takes to activate the window
+                // is not the game's: the pair is clicked again until the
+                // swap is kept (a pending choice swaps the same pair).
+                for (int attempt = 0; attempt < 5; ++attempt) {
+                    clickCell(screen, tiles[a].cell);
+                    clickCell(screen, tiles[b].cell);
+                    QElapsedTimer t;
+                    t.start();
+                    while (t.elapsed() < 5000) {
+                        const std::optional<KeptGame> now = kept();
+                        if (now && now->state.moves == 2)
+                            return now;
+                        QTest::qWait(20);
+                    }
                 }
                 return std::nullopt;
             }
