@@ -265,8 +265,13 @@ void KeptGameOnX11::sameBoardAfterTheProcessEnds()
     else if (how == QLatin1String("hup"))
         ::kill(pid_t(pid), SIGHUP);
     else
-        keys({{CodeControl, true, 30}, {CodeQ, true, 60}, {CodeQ, false, 30}, {CodeControl, false, 30}});
-    QVERIFY(game_->waitForFinished(Patience));
+        // As the shuffle's keys, again until the game has heard them.
+        for (int attempt = 0; attempt < 5 && game_->state() != QProcess::NotRunning; ++attempt) {
+            keyboard_->click(screen.width() / 2, screen.height() - 40);
+            keys({{CodeControl, true, 30}, {CodeQ, true, 60}, {CodeQ, false, 30}, {CodeControl, false, 30}});
+            game_->waitForFinished(5000);
+        }
+    QVERIFY(game_->waitForFinished(Patience) || game_->state() == QProcess::NotRunning);
 
     const std::optional<KeptGame> left = kept();
     QVERIFY(left);
