@@ -3,6 +3,7 @@
 #include "platform/session.h"
 #include "platform/system/termination.h"
 #include "platform/translations.h"
+#include "records/kept_game_file.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
@@ -10,9 +11,17 @@
 int main(int argc, char *argv[])
 {
     PreferX11UnderWayland();
+    // Named first: the game's data folder, where a game left unfinished is
+    // kept, is named after them.
+    QApplication::setApplicationName(QStringLiteral("Tilvane"));
+    QApplication::setOrganizationName(QStringLiteral("Tilvane"));
     // A last picture to reopen starts loading now, beside the connection to
-    // the display and the making of the window.
-    {
+    // the display and the making of the window: the picture of a game left
+    // unfinished, or else the last picture when the settings ask for it.
+    if (const std::optional<KeptGame> kept = ReadKeptGameFile(KeptGameFilePath())) {
+        if (!kept->picturePath.isEmpty())
+            PictureReadAhead::start(kept->picturePath);
+    } else {
         using namespace SettingKey;
         const QStringList stored =
             PeekStoredSettings(DefaultSettingsLocation(), DefaultSettingsBackend(),
@@ -21,8 +30,6 @@ int main(int argc, char *argv[])
             PictureReadAhead::start(stored.at(1));
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tilvane"));
-    QApplication::setOrganizationName(QStringLiteral("Tilvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(FrmMain::VersionText));
     // Before anything can say a word: the settings' first look may already
     // have a notice to give.

@@ -125,6 +125,11 @@ unset TILVANE_PROBE_T0_NS TILVANE_PROBE_WINDOW TILVANE_PROBE_SETTLE_MS
 REOPEN_CONFIG=$work/config-reopen
 mkdir -p "$REOPEN_CONFIG"
 XDG_CONFIG_HOME=$REOPEN_CONFIG "$BENCH" seed "$(realpath "$JPEG")"
+# The same player again, who left a 5 x 5 game unfinished: the next start
+# puts it back.
+KEPT_DATA=$work/data-kept
+mkdir -p "$KEPT_DATA"
+XDG_DATA_HOME=$KEPT_DATA "$BENCH" keep-game 2>>"$work/stderr"
 
 results=$work/results
 : >"$results"
@@ -172,15 +177,20 @@ reopening_first() {
     XDG_CACHE_HOME=$work/cache-first XDG_CONFIG_HOME=$REOPEN_CONFIG TILVANE_PROBE_PICTURE=$REOPENED_PICTURE \
         probe reopened_first FrmMain "$PROBED_GAME"
 }
+kept_game() {
+    XDG_DATA_HOME=$KEPT_DATA probe kept FrmMain "$PROBED_GAME"
+}
 while [ $run -le "$STARTUP_RUNS" ]; do
     if [ $((run % 2)) -eq 1 ]; then
         probe game FrmMain "$PROBED_GAME"
         probe minimal QLabel "$MINIMAL"
+        kept_game
         reopening
         reopening_first
     else
         reopening_first
         reopening
+        kept_game
         probe minimal QLabel "$MINIMAL"
         probe game FrmMain "$PROBED_GAME"
     fi
@@ -195,6 +205,11 @@ say "open, $RUNS runs"
 
 say "shuffle, $SHUFFLE_RUNS runs"
 "$BENCH" shuffle "$JPEG" "$SHUFFLE_RUNS" 2>>"$work/stderr" >>"$results"
+
+# Its own data folder: a game left in progress there would be put back by
+# the starts that follow.
+say "swap with and without keeping the game, $SHUFFLE_RUNS runs"
+XDG_DATA_HOME=$work/data-swap "$BENCH" swap "$SHUFFLE_RUNS" 2>>"$work/stderr" >>"$results"
 
 say "memory after open, $RUNS runs"
 run=1
@@ -300,12 +315,18 @@ row "the same, nothing kept yet (first frame)" ms "$(median reopened_first_first
     "start-up, built-in picture" "$(median game_first_paint_ms)" info - "-"
 row "the same, nothing kept yet (mapped)" ms "$(median reopened_first_mapped_ms)" \
     "start-up, built-in picture" "$(median game_mapped_ms)" info - "-"
+row "start-up with a kept 5 x 5 game" ms "$(median kept_first_paint_ms)" \
+    "minimal program" "$(median minimal_first_paint_ms)" ratio 1.3 "ratio <= 1.3"
+row "the same, to window mapped" ms "$(median kept_mapped_ms)" \
+    "minimal program" "$(median minimal_mapped_ms)" ratio 1.3 "ratio <= 1.3"
 row "peak memory after start-up" MB "$(kb_to_mb "$(median game_hwm_settled_kb)")" \
     "minimal program" "$(kb_to_mb "$(median minimal_hwm_settled_kb)")" ratio 1.6 "ratio <= 1.6"
 row "open 24 MP JPEG (OpenImage + layout)" ms "$(median open_jpeg_ms)" \
     "full-size QImageReader decode" "$(median decode_jpeg_ms)" ratio 0.3 "ratio <= 0.3"
 row "shuffle, 24 MP picture" ms "$(median shuffle_large_ms)" \
     "shuffle, built-in picture" "$(median shuffle_builtin_ms)" ratio 1.5 "ratio <= 1.5"
+row "swap, 5 x 5, game kept (window thread)" ms "$(median swap_kept_ms)" \
+    "the same swap, nothing kept" "$(median swap_bare_ms)" ratio 1.1 "ratio <= 1.1"
 row "peak memory after opening 24 MP JPEG" MB "$(kb_to_mb "$(median hwm_opened_kb)")" \
     "after start-up, built-in" "$(kb_to_mb "$(median hwm_started_kb)")" ratio 1.5 "ratio <= 1.5"
 row "idle ${IDLE_SECONDS} s: processor" "% core" "$(median idle_game_cpu_pct)" \

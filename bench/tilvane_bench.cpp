@@ -7,6 +7,10 @@
 //   tilvane_bench open <jpeg> <bmp> <runs>  open + layout against a plain decode
 //   tilvane_bench shuffle <jpeg> <runs>     shuffle with the built-in and the large picture
 //   tilvane_bench memory <jpeg>             peak memory after start-up and after open
+//   tilvane_bench swap <runs>               a swap's time on the window thread with the
+//                                           game in progress kept and without
+//   tilvane_bench keep-game                 leaves a 5 x 5 game in progress kept, for
+//                                           the start-up that puts it back
 //   tilvane_bench writes <moves> <runs> <budget ms>
 //                                           "Top"/"Left" writes at each pointer move
 //   tilvane_bench idle-after-windows <from ms> <seconds>
@@ -222,6 +226,90 @@ int measureShuffle(const QString &jpeg, int runs)
     for (int run = 0; run < runs; ++run)
         print("shuffle_large_ms", timedShuffle(frm));
     return 0;
+}
+
+// Two tiles that are neither home nor on each other's home: swapped back
+// and forth, they never lock and the game never ends.
+std::pair<int, int> freePair(const FrmMain &frm)
+{
+    const GameState state = frm.snapshot();
+    const int count = int(state.tiles.size());
+    for (int a = 0; a < count; ++a)
+        for (int b = a + 1; b < count; ++b)
+            if (state.tiles[a].cell != a && state.tiles[b].cell != b && state.tiles[a].cell != b
+                && state.tiles[b].cell != a)
+                return {a, b};
+    return {-1, -1};
+}
+
+// The processor time of the calling thread: the window thread's own work,
+// which the writer beside it and the other programs on a busy machine
+// disturb less than the wall clock.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// A player's swap, both clicks, until its frame has been painted: the
+// window thread's processor time per swap.
+double timedSwaps(FrmMain &frm, std::pair<int, int> pair, int swaps)
+{
+    const double start = threadMilliseconds();
+    for (int i = 0; i < swaps; ++i) {
+        frm.PicObjects_Click(i % 2 ? pair.second : pair.first);
+        frm.PicObjects_Click(i % 2 ? pair.first : pair.second);
+        deliverPending();
+    }
+    return (threadMilliseconds() - start) / swaps;
+}
+
+// The swap with the game in progress kept after it and without, alternated,
+// at 5 x 5, after one unmeasured round.
+int measureSwap(int runs)
+{
+    constexpr int Swaps = 50;
+    FrmMain frm;
+    startGame(frm);
+    frm.setLevel(Level::Hard);
+    std::pair<int, int> pair{-1, -1};
+    for (int tries = 0; tries < 20 && pair.first < 0; ++tries) {
+        frm.imgRandom_Click();
+        deliverPending();
+        pair = freePair(frm);
+    }
+    if (pair.first < 0) {
+        std::fprintf(stderr, "no shuffle left two tiles free to swap\n");
+        return 1;
+    }
+    timedSwaps(frm, pair, Swaps);
+    for (int run = 0; run < runs; ++run) {
+        for (bool keep : {run % 2 == 0, run % 2 != 0}) {
+            frm.keepsGames = keep;
+            print(keep ? "swap_kept_ms" : "swap_bare_ms", timedSwaps(frm, pair, Swaps));
+            FinishKeepingGames(std::chrono::seconds(5));
+            runEventLoopFor(20);
+        }
+    }
+    return 0;
+}
+
+// A 5 x 5 game on the built-in picture, shuffled, a few swaps in, kept as
+// a player leaves it.
+int keepGame()
+{
+    FrmMain frm;
+    startGame(frm);
+    frm.setLevel(Level::Hard);
+    frm.imgRandom_Click();
+    deliverPending();
+    const std::pair<int, int> pair = freePair(frm);
+    if (pair.first >= 0)
+        timedSwaps(frm, pair, 3);
+    frm.seconds = 300;
+    frm.keepGame();
+    return FinishKeepingGames(std::chrono::seconds(10)) ? 0 : 1;
 }
 
 int measureMemory(const QString &jpeg)
@@ -533,9 +621,10 @@ int measureSound(int runs, int seconds)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tilvane_bench seed | open <jpeg> <bmp> <runs> | shuffle <jpeg> <runs>"
-                         " | memory <jpeg> | writes <moves> <runs> <budget ms>"
-                         " | idle-after-windows <from ms> <seconds> | sound <runs> <seconds>\n");
+    std::fprintf(stderr,
+                 "usage: tilvane_bench seed | open <jpeg> <bmp> <runs> | shuffle <jpeg> <runs>"
+                 " | memory <jpeg> | writes <moves> <runs> <budget ms>"
+                 " | idle-after-windows <from ms> <seconds> | sound <runs> <seconds> | swap <runs> | keep-game\n");
     return 2;
 }
 
@@ -560,6 +649,10 @@ int main(int argc, char *argv[])
         return measureOpen(args[1], args[2], args[3].toInt());
     if (mode == QLatin1String("shuffle") && args.size() == 3)
         return measureShuffle(args[1], args[2].toInt());
+    if (mode == QLatin1String("swap") && args.size() == 2)
+        return measureSwap(args[1].toInt());
+    if (mode == QLatin1String("keep-game") && args.size() == 1)
+        return keepGame();
     if (mode == QLatin1String("memory") && args.size() == 2)
         return measureMemory(args[1]);
     if (mode == QLatin1String("idle-after-windows") && args.size() == 3)

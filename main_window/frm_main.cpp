@@ -102,12 +102,22 @@ FrmMain::FrmMain() : QWidget(nullptr)
     {
         using namespace SettingKey;
         std::shared_ptr<PictureReadAhead> readAhead = PictureReadAhead::take();
-        if (ReadSetting(QString::fromLatin1(OpenLastImage)) == QLatin1String("1"))
+        // A game left unfinished comes back on its own picture, whatever
+        // the settings say to reopen: a file (read again here) or the
+        // built-in one. Its file is a few hundred bytes, read at once.
+        QString keptWhy;
+        keptGamePath_ = KeptGameFilePath();
+        kept_ = ReadKeptGameFile(keptGamePath_, &keptWhy);
+        keptOnDisk_ = kept_ || !keptWhy.isEmpty();
+        if (kept_)
+            lastImage_ = kept_->picturePath;
+        else if (ReadSetting(QString::fromLatin1(OpenLastImage)) == QLatin1String("1"))
             lastImage_ = ReadSetting(QString::fromLatin1(LastImage));
         if (!lastImage_.isEmpty()) {
             const BoardFit fit{scaleHeightTwips(), screenWidthTwips(), ratio};
             reopening_ = std::make_shared<Reopening>();
-            platform().runBeside([fit, path = lastImage_, state = reopening_, readAhead] {
+            const bool resuming = kept_.has_value();
+            platform().runBeside([fit, path = lastImage_, state = reopening_, readAhead, resuming] {
                 std::optional<QByteArray> bytes = readAhead ? readAhead->bytesFor(path) : std::nullopt;
                 // The board's picture of the same bytes may have been kept
                 // by an earlier start; it is read in a fraction of the time.
@@ -115,6 +125,10 @@ FrmMain::FrmMain() : QWidget(nullptr)
                 BoardPictureRead read =
                     kept ? std::move(*kept)
                          : ReadBoardPictureFor(fit, path, ContentKeyStart::KeyLater, std::move(bytes));
+                // The kept game is put back only on the same bytes: their
+                // key is worked out here, not on the window's thread.
+                if (resuming && !read.picture.isNull() && read.origin.contentKey.valid())
+                    read.origin.contentKey.wait();
                 const std::lock_guard lock(state->mutex);
                 state->read = std::move(read);
                 // Posted under the lock: the window stops listening under
@@ -237,7 +251,7 @@ void FrmMain::startUp()
         board.assignPicture(Pic1);
         picturePath = lastImage_;
         CenterBoard();
-    } else if (reopened && !lastImage_.isEmpty()) {
+    } else if (reopened && !lastImage_.isEmpty() && !kept_) {
         tellReopeningFailed(lastImage_, reopened->why);
     }
 
@@ -266,6 +280,11 @@ void FrmMain::startUp()
     }
 
     CenterBoard();
+    // The game left unfinished, once its picture is in play; a picture
+    // still on its way puts it back when it lands.
+    if (!reopening_)
+        resumeKeptGame();
+    startedUp_ = true;
     TimerHotKey.start();
     platform().addKeyPoller(this, {Platform::KeyControl, Platform::KeyQ, Platform::KeyF1, Platform::KeyR,
                                    Platform::KeyO, Platform::KeyP, Platform::KeyS, Platform::KeyV});
@@ -409,6 +428,11 @@ void FrmMain::writeShutdownSettings()
     // late to be shown, is kept for the next start.
     const QString inUse = picturePath;
     WriteSetting(QString::fromLatin1(SettingKey::LastImage), inUse.isEmpty() ? keptLastImage_ : inUse);
+    // The game in progress with its seconds to the last, written before
+    // the process ends (for a moment at most: a mount that does not answer
+    // keeps the state of the last swap).
+    keepGame();
+    FinishKeepingGames(std::chrono::seconds(1));
 }
 
 void FrmMain::stopListeningForReopening()
@@ -431,7 +455,10 @@ void FrmMain::takeLateReopening()
 {
     if (!reopening_)
         return;
-    const auto boardShown = qScopeGuard([this] { PicObjectsBorder->show(); });
+    const auto boardShown = qScopeGuard([this] {
+        PicObjectsBorder->show();
+        resumeKeptGame();
+    });
     std::optional<BoardPictureRead> read;
     {
         const std::lock_guard lock(reopening_->mutex);
@@ -444,7 +471,8 @@ void FrmMain::takeLateReopening()
     if (read->picture.isNull()) {
         // As at start-up: a picture that cannot be read is forgotten.
         keptLastImage_.clear();
-        tellReopeningFailed(lastImage_, read->why);
+        if (!kept_)
+            tellReopeningFailed(lastImage_, read->why);
         return;
     }
     if (unloading_ || shuffledOnce_ || !picturePath.isEmpty())
@@ -462,6 +490,58 @@ void FrmMain::takeLateReopening()
     FormLoad_For_OpenDialog();
     CenterBoard();
     PaintBackground();
+}
+
+// Puts the kept game back when its picture is the one in play now, the
+// same bytes it was played on; otherwise drops it, telling the player, and
+// the start goes on with the board in order.
+void FrmMain::resumeKeptGame()
+{
+    if (keeping_)
+        return;
+    std::optional<KeptGame> kept = std::move(kept_);
+    kept_.reset();
+    if (kept) {
+        resuming_ = true;
+        const bool back = !shuffledOnce_ && kept->picturePath == picturePath && restore(kept->state);
+        resuming_ = false;
+        keeping_ = true;
+        if (back)
+            return;
+        platform().showNotice(
+            QStringLiteral("Tilvane"),
+            QCoreApplication::translate("KeptGame", "The game left unfinished could not be continued: its picture "
+                                                    "\"%1\" is gone or has changed.")
+                .arg(kept->picturePath.isEmpty() ? QStringLiteral("built-in")
+                                                 : QDir::toNativeSeparators(kept->picturePath)));
+    }
+    keeping_ = true;
+    // Nothing to put back: a file dropped (damaged, or its picture gone)
+    // goes, so the next start does not try it again.
+    keepGame();
+}
+
+void FrmMain::keepGame()
+{
+    if (!keepsGames)
+        return;
+    if (!keeping_) {
+        // The start's own layouts, and those of putting the game back, keep
+        // nothing.
+        if (!startedUp_ || resuming_)
+            return;
+        // The player has moved on before the kept game's picture came: the
+        // game they now play is the one kept.
+        kept_.reset();
+        keeping_ = true;
+    }
+    if (gameToCount) {
+        KeepGameBeside(keptGamePath_, KeptGame{snapshot(), picturePath});
+        keptOnDisk_ = true;
+    } else if (keptOnDisk_) {
+        ForgetKeptGameBeside(keptGamePath_);
+        keptOnDisk_ = false;
+    }
 }
 
 void FrmMain::workOutReopenedKeyLater()

@@ -4,6 +4,7 @@
 #include "board/game.h"
 #include "board/random_source.h"
 #include "pictures/board_picture.h"
+#include "records/kept_game_file.h"
 #include "windows/frm_complete.h"
 #include "windows/frm_priview.h"
 #include "windows/main_window_state.h"
@@ -46,6 +47,13 @@ public:
     // A moment from now, keeps the board's picture for the next start
     // (KeepBoardPicture), should it still be the one in play.
     void keepPictureLater();
+    // Keeps the game in progress for the next start, beside the window's
+    // thread, or removes the kept one when no game is in progress (won,
+    // given up by a layout). Nothing while the start is still putting a
+    // kept game back.
+    void keepGame();
+    // Whether keepGame keeps anything (the benchmark weighs a swap without).
+    bool keepsGames = true;
 
     QWidget &mainWindow() override { return *this; }
     QByteArray recordPicture() const override;
@@ -190,6 +198,16 @@ private:
     void takeLateReopening();
     void workOutReopenedKeyLater();
     void stopListeningForReopening();
+    // The game left unfinished by the last run, read as the window is made,
+    // until the start has put it back or dropped it (its picture gone or
+    // changed).
+    std::optional<KeptGame> kept_;
+    bool keeping_ = false;    // the kept game is settled: games are kept from now on
+    bool startedUp_ = false;  // startUp has run
+    bool resuming_ = false;   // the kept game is being put back
+    bool keptOnDisk_ = false; // the file may hold a game (or something else)
+    QString keptGamePath_;    // KeptGameFilePath(), asked once
+    void resumeKeptGame();
     QPointer<FrmPriview> frmPriview_;
     QPointer<FrmComplete> frmComplete_;
     QImage surface_;

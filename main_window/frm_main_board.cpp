@@ -44,6 +44,9 @@ void FrmMain::FormLoad_For_OpenDialog()
     ClearSurface();
     board.layoutTiles();
     syncTiles();
+    // A layout ends the game in progress: a level changed, a picture in
+    // play (a shuffle keeps the game it starts once it is made).
+    keepGame();
 }
 
 void FrmMain::setLevel(Level level)

@@ -70,6 +70,8 @@ void FrmMain::PicObjects_Click(int index)
     if (!game.takeClick(index))
         return;
     if (!selection) {
+        // Kept with the next swap, at the clock's next ten seconds or at
+        // shutdown: a write at every click would weigh on the swap.
         selection = index;
         return;
     }
@@ -79,6 +81,7 @@ void FrmMain::PicObjects_Click(int index)
     // Counted only now, after any completion window has closed: the window
     // has seen the number of swaps, this one included.
     ++moves;
+    keepGame();
 }
 
 void FrmMain::MoveObjects(int first, int second)
@@ -159,6 +162,7 @@ void FrmMain::imgRandom_Click()
     NumberTiles();
     CenterBoard();
     syncTiles();
+    keepGame();
 }
 
 bool FrmMain::restore(const GameState &state)
@@ -200,9 +204,15 @@ void FrmMain::NumberTiles()
     game.numberTiles(tileFont());
 }
 
+// How often the seconds of a game in progress are kept between swaps: a
+// process killed outright loses at most these.
+constexpr qint64 KeptSecondsEvery = 10;
+
 void FrmMain::Timer1_Timer()
 {
     ++seconds;
+    if (gameToCount && seconds % KeptSecondsEvery == 0)
+        keepGame();
 }
 
 // Arrows move the focus frame over the cells; Space or Enter there is a

@@ -5,6 +5,7 @@
 #include "board/board_text.h"
 #include "board/random_source.h"
 #include "main_window/frm_main.h"
+#include "records/kept_game_file.h"
 #include "settings/settings_store.h"
 #include "support/test_files.h"
 #include "support/test_pictures.h"
@@ -358,7 +359,9 @@ void TestHostilePictures::bothEntries()
         }
     }
 
-    // The reopening at start-up.
+    // The reopening at start-up, which a game left unfinished (the one the
+    // refused picture did not end) would take the place of.
+    QFile::remove(KeptGameFilePath());
     WriteSetting(QString::fromLatin1(SettingKey::OpenLastImage), QStringLiteral("1"));
     WriteSetting(QString::fromLatin1(SettingKey::LastImage), path);
     {

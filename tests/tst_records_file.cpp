@@ -6,6 +6,7 @@
 #include "main_window/frm_main.h"
 #include "main_window/mod_main.h"
 #include "main_window/tile_widget.h"
+#include "records/kept_game_file.h"
 #include "records/records_file.h"
 #include "settings/settings_store.h"
 #include "support/completion_watch.h"
@@ -178,6 +179,9 @@ void TestRecordsFile::onlyAWonShuffledGameCounts()
         QVERIFY(frm.close());
     }
     QVERIFY(!QFileInfo::exists(path));
+    // The game the close left unfinished would come back: this start is a
+    // fresh one.
+    QVERIFY(QFile::remove(KeptGameFilePath()));
 
     // The shuffled game counts once, however often its window is shown.
     FrmMain frm;
@@ -324,8 +328,11 @@ void TestRecordsFile::hostileFile()
         QVERIFY(QFileInfo(path).size() < 1000);
         return;
     }
-    QCOMPARE(env.platform().notices.size(), 1);
-    const QString notice = env.platform().notices.first();
+    // The records' own notice (a folder that cannot be written also keeps
+    // no game in progress, and says so in a notice of its own).
+    const QStringList notices = env.platform().notices.filter(path);
+    QCOMPARE(notices.size(), 1);
+    const QString notice = notices.first();
     QVERIFY2(notice.contains(path) && notice.contains(reason), qPrintable(notice));
 #ifdef Q_OS_UNIX
     // What stands in the file's place stays as it was.
@@ -391,6 +398,8 @@ void TestRecordsFile::stalledFileHoldsUpNothing()
     TestEnvironment env;
     FrmMain frm;
     frm.startUp();
+    // The records' work alone is held: the game in progress is not kept.
+    frm.keepsGames = false;
     env.platform().holdWorkBeside = true;
     frm.setRandomSource(std::make_unique<ScriptedRandomSource>(oneSwapShuffle(frm.board.lastTile)));
     frm.imgRandom_Click();

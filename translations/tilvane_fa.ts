@@ -65,6 +65,25 @@
     </message>
 </context>
 <context>
+    <name>KeptGame</name>
+    <message>
+        <source>The game left unfinished could not be continued: its picture &quot;%1&quot; is gone or has changed.</source>
+        <translation>بازی نیمه‌تمام پیشین ادامه نیافت: تصویرش، «⁨%1⁩»، دیگر نیست یا تغییر کرده است.</translation>
+    </message>
+    <message>
+        <source>The game in progress cannot be kept in &quot;%1&quot;: %2.</source>
+        <translation>بازی در جریان در «⁨%1⁩» نگه داشته نمی‌شود: ⁨%2⁩.</translation>
+    </message>
+    <message>
+        <source>its folder &quot;%1&quot; cannot be created</source>
+        <translation>پوشه‌اش، «⁨%1⁩»، ساخته نمی‌شود</translation>
+    </message>
+    <message>
+        <source>it is not a game this program wrote</source>
+        <translation>بازی‌ای نیست که این برنامه نوشته باشد</translation>
+    </message>
+</context>
+<context>
     <name>OpenPicture</name>
     <message>
         <source>All pictures (%1)</source>
@@ -171,10 +190,6 @@ New records are kept until the game is closed.</source>
     <message>
         <source>the system names no data folder for this user</source>
         <translation>سیستم پوشه‌ای برای داده‌های این کاربر معرفی نمی‌کند</translation>
-    </message>
-    <message>
-        <source>it is %1, more than the %2 it may be</source>
-        <translation>حجمش ⁨%1⁩ است، بیش از ⁨%2⁩ که حد آن است</translation>
     </message>
 </context>
 <context>

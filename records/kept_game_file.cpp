@@ -1,0 +1,229 @@
+#include "records/kept_game_file.h"
+
+#include "platform/platform.h"
+#include "platform/system/files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+constexpr QByteArrayView Mark = "tilvane-kept-game 1";
+constexpr QByteArrayView PictureName = "file ";
+constexpr QByteArrayView BuiltIn = "-";
+
+// One write or removal of the file: the game to write, or nothing to
+// remove. Its text is made beside the window's thread too.
+struct Job {
+    QString path;
+    std::optional<KeptGame> game;
+};
+
+// The write waiting, and the thread beside the window that carries the
+// writes out. One thread at a time, taking the latest: a mount that hangs
+// holds up one thread, and the writes queue up behind it as one. The thread
+// stays a while after its last write, so a game's swaps hand their states
+// to it without starting a thread each. It lives as long as the process: a
+// thread stuck on a mount may outlive main.
+struct Writer {
+    std::mutex mutex;
+    std::condition_variable work; // a write is waiting
+    std::condition_variable idle; // nothing waiting, nothing being written
+    std::optional<Job> pending;
+    bool writing = false;
+    bool threadAlive = false;
+    bool playerTold = false;
+};
+
+Writer &writer()
+{
+    static auto *w = new Writer;
+    return *w;
+}
+
+// How long the writing thread waits for the next write before it ends.
+constexpr std::chrono::seconds Linger{5};
+
+bool onApplicationThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void tellPlayer(const QString &path, const QString &why)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QCoreApplication::closingDown())
+        return;
+    const QString text = QCoreApplication::translate("KeptGame", "The game in progress cannot be kept in \"%1\": %2.")
+                             .arg(QDir::toNativeSeparators(path), why);
+    const auto show = [text] { platform().showNotice(QStringLiteral("Tilvane"), text); };
+    if (QThread::currentThread() == app->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+}
+
+bool carryOut(const Job &job, QString *why)
+{
+    if (!job.game) {
+        // Only a file, or a link, is removed; a folder or a FIFO put there
+        // by someone else is theirs.
+        const QFileInfo info(job.path);
+        if (!info.isSymLink() && (!info.exists() || !info.isFile()))
+            return true;
+        QFile file(job.path);
+        if (file.remove())
+            return true;
+        *why = file.errorString();
+        return false;
+    }
+    const QString folder = QFileInfo(job.path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *why = QCoreApplication::translate("KeptGame", "its folder \"%1\" cannot be created")
+                   .arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    if (!IsRegularFileOrAbsent(job.path, why))
+        return false;
+    return SaveFileWhole(job.path, {KeptGameText(*job.game)}, why, SavedFile::Private);
+}
+
+void drain()
+{
+    Writer &w = writer();
+    // Where the platform runs the work at once, in the window's thread,
+    // it never waits for more.
+    const bool linger = !onApplicationThread();
+    std::unique_lock lock(w.mutex);
+    for (;;) {
+        if (!w.pending && (!linger || !w.work.wait_for(lock, Linger, [&w] { return w.pending.has_value(); }))) {
+            w.threadAlive = false;
+            w.idle.notify_all();
+            return;
+        }
+        const Job job = std::move(*w.pending);
+        w.pending.reset();
+        w.writing = true;
+        lock.unlock();
+        QString why;
+        const bool done = carryOut(job, &why);
+        lock.lock();
+        w.writing = false;
+        if (!w.pending)
+            w.idle.notify_all();
+        if (!done && !w.playerTold) {
+            w.playerTold = true;
+            lock.unlock();
+            tellPlayer(job.path, why);
+            lock.lock();
+        }
+    }
+}
+
+void ask(Job job)
+{
+    if (job.path.isEmpty())
+        return;
+    Writer &w = writer();
+    {
+        const std::lock_guard lock(w.mutex);
+        w.pending = std::move(job);
+        if (w.threadAlive) {
+            // A thread busy writing takes this next, without a word.
+            if (!w.writing)
+                w.work.notify_one();
+            return;
+        }
+        w.threadAlive = true;
+    }
+    platform().runBeside(drain);
+}
+
+} // namespace
+
+QString KeptGameFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/game.txt");
+}
+
+QByteArray KeptGameText(const KeptGame &game)
+{
+    QByteArray text = Mark.toByteArray() + '\n';
+    text += PictureName.toByteArray();
+    text += game.picturePath.isEmpty() ? BuiltIn.toByteArray() : QUrl::toPercentEncoding(game.picturePath);
+    text += '\n';
+    return text + game.state.toText();
+}
+
+std::optional<KeptGame> KeptGameFromText(QByteArrayView text)
+{
+    if (text.size() > MaxKeptGameFileBytes)
+        return std::nullopt;
+    const qsizetype markEnd = text.indexOf('\n');
+    if (markEnd < 0 || text.first(markEnd) != Mark)
+        return std::nullopt;
+    const QByteArrayView rest = text.sliced(markEnd + 1);
+    const qsizetype pictureEnd = rest.indexOf('\n');
+    if (pictureEnd < 0 || !rest.first(pictureEnd).startsWith(PictureName))
+        return std::nullopt;
+    const QByteArrayView encoded = rest.first(pictureEnd).sliced(PictureName.size());
+    KeptGame game;
+    if (encoded != BuiltIn) {
+        game.picturePath = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toByteArray()));
+        // Exactly as written: no other spelling of the same path, nothing
+        // that does not come back as it was.
+        if (game.picturePath.isEmpty() || QUrl::toPercentEncoding(game.picturePath) != encoded)
+            return std::nullopt;
+    }
+    std::optional<GameState> state = GameState::fromText(rest.sliced(pictureEnd + 1));
+    if (!state || !state->isValid())
+        return std::nullopt;
+    game.state = std::move(*state);
+    return game;
+}
+
+std::optional<KeptGame> ReadKeptGameFile(const QString &path, QString *why)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QByteArray bytes;
+    bool exists = false;
+    bool tooLarge = false;
+    QString error;
+    if (!ReadRegularFile(path, &bytes, &exists, &error, MaxKeptGameFileBytes, &tooLarge) || !exists) {
+        if (why)
+            *why = error;
+        return std::nullopt;
+    }
+    std::optional<KeptGame> game = KeptGameFromText(bytes);
+    if (!game && why)
+        *why = QCoreApplication::translate("KeptGame", "it is not a game this program wrote");
+    return game;
+}
+
+void KeepGameBeside(const QString &path, const KeptGame &game)
+{
+    ask(Job{path, game});
+}
+
+void ForgetKeptGameBeside(const QString &path)
+{
+    ask(Job{path, std::nullopt});
+}
+
+bool FinishKeepingGames(std::chrono::milliseconds wait)
+{
+    Writer &w = writer();
+    std::unique_lock lock(w.mutex);
+    return w.idle.wait_for(lock, wait, [&w] { return !w.pending && !w.writing; });
+}

@@ -1,0 +1,357 @@
+// The game in progress survives the end of the real game's process on a
+// real X server: a game shuffled with Ctrl+R and played by XTEST clicks is
+// ended by SIGKILL, SIGTERM, SIGHUP or Ctrl+Q after a swap, and the next
+// start shows the same board with the clock going on. A game left at
+// 1920 x 1080 and continued at 1280 x 720 comes back centred on the smaller
+// screen and is won by clicks, and the win counts.
+// TILVANE_SHOTS names a folder where the screens before and after are kept.
+#include "records/kept_game_file.h"
+#include "xtest_keyboard.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int Patience = 30000; // ms: a loaded machine
+constexpr int CodeControl = 37; // X key codes (evdev)
+constexpr int CodeR = 27;
+constexpr int CodeQ = 24;
+// The built-in photograph at Easy, unscaled on both screens, no border.
+constexpr QSize Photo{800, 600};
+constexpr double Margin = 50.0 / 15; // the grid's offset inside the board, pixels
+
+bool xrandr(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xrandr"), arguments);
+    return tool.waitForFinished(Patience) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+QString outputName()
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xrandr"), {QStringLiteral("--query")});
+    tool.waitForFinished(Patience);
+    for (const QByteArray &line : tool.readAllStandardOutput().split('\n'))
+        if (line.contains(" connected"))
+            return QString::fromLatin1(line.left(line.indexOf(' ')));
+    return {};
+}
+
+bool switchTo(QSize size)
+{
+    const QString output = outputName();
+    const QString mode = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    if (!xrandr({QStringLiteral("--output"), output, QStringLiteral("--mode"), mode})) {
+        const int w = size.width(), h = size.height();
+        QStringList line = {QStringLiteral("--newmode"), mode, QStringLiteral("74.25")};
+        for (const int n : {w, w + 110, w + 150, w + 370, h, h + 5, h + 10, h + 30})
+            line << QString::number(n);
+        if (!xrandr(line) || !xrandr({QStringLiteral("--addmode"), output, mode})
+            || !xrandr({QStringLiteral("--output"), output, QStringLiteral("--mode"), mode}))
+            return false;
+    }
+    QElapsedTimer t;
+    t.start();
+    while (QGuiApplication::primaryScreen()->geometry().size() != size && t.elapsed() < Patience)
+        QTest::qWait(50);
+    return QGuiApplication::primaryScreen()->geometry().size() == size;
+}
+
+QRect boardOn(QSize screen)
+{
+    return QRect(QPoint((screen.width() - Photo.width()) / 2, (screen.height() - Photo.height()) / 2), Photo);
+}
+
+QImage grab(const QRect &area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of pixels that differ between two pictures of the same size
+// (the tiles' small numbers are drawn by the shuffle alone).
+double differingShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 1;
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return double(differing) / (qint64(a.width()) * a.height());
+}
+
+void keep(const QImage &shot, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TILVANE_SHOTS");
+    if (!folder.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name);
+    (void)shot;
+}
+
+class KeptGameOnX11 : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void sameBoardAfterTheProcessEnds_data();
+    void sameBoardAfterTheProcessEnds();
+    void continuedOnASmallerScreenAndWon();
+
+private:
+    bool startGame();
+    // The board shown and holding still: two looks alike a moment apart.
+    QImage settledBoard(QSize screen);
+    void clickCell(QSize screen, int cell);
+    void keys(std::vector<XTestKeyboard::Step> steps);
+    std::optional<KeptGame> kept() const { return ReadKeptGameFile(keptPath()); }
+    QString keptPath() const { return home_->filePath(QStringLiteral("data/Tilvane/Tilvane/game.txt")); }
+    // Shuffles and swaps two tiles that do not go home; the state after.
+    std::optional<KeptGame> shuffleAndSwap(QSize screen);
+
+    std::unique_ptr<QTemporaryDir> home_;
+    std::unique_ptr<QProcess> game_;
+    std::unique_ptr<XTestKeyboard> keyboard_;
+};
+
+void KeptGameOnX11::init()
+{
+    home_ = std::make_unique<QTemporaryDir>();
+    keyboard_ = std::make_unique<XTestKeyboard>();
+    QVERIFY(keyboard_->ok());
+}
+
+void KeptGameOnX11::cleanup()
+{
+    if (game_ && game_->state() != QProcess::NotRunning) {
+        game_->kill();
+        game_->waitForFinished(Patience);
+    }
+    game_.reset();
+    switchTo(QSize(1920, 1080));
+}
+
+bool KeptGameOnX11::startGame()
+{
+    const QString program = qEnvironmentVariable("TILVANE_GAME");
+    if (program.isEmpty())
+        return false;
+    game_ = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home_->filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home_->filePath(QStringLiteral("cache")));
+    game_->setProcessEnvironment(env);
+    game_->setProcessChannelMode(QProcess::ForwardedChannels);
+    game_->start(program, {});
+    return game_->waitForStarted(Patience);
+}
+
+QImage KeptGameOnX11::settledBoard(QSize screen)
+{
+    const QRect area = boardOn(screen);
+    QElapsedTimer t;
+    t.start();
+    QImage last;
+    while (t.elapsed() < Patience) {
+        QTest::qWait(300);
+        const QImage now = grab(area);
+        // The photograph, not the black root nor the back colour alone.
+        const bool photo = now.pixel(area.width() / 2, area.height() / 2) != qRgb(0, 0, 0)
+                           && now.pixel(area.width() / 2, area.height() / 2) != qRgb(0xE0, 0xE0, 0xE0);
+        if (photo && now == last)
+            return now;
+        last = now;
+    }
+    return {};
+}
+
+void KeptGameOnX11::clickCell(QSize screen, int cell)
+{
+    const QRect board = boardOn(screen);
+    const double w = Photo.width() / 3.0, h = Photo.height() / 3.0;
+    keyboard_->click(int(board.x() + Margin + (cell % 3 + 0.5) * w), int(board.y() + Margin + (cell / 3 + 0.5) * h));
+}
+
+void KeptGameOnX11::keys(std::vector<XTestKeyboard::Step> steps)
+{
+    keyboard_->play(std::move(steps));
+    QElapsedTimer t;
+    t.start();
+    while (!keyboard_->done() && t.elapsed() < Patience)
+        QTest::qWait(10);
+}
+
+std::optional<KeptGame> KeptGameOnX11::shuffleAndSwap(QSize screen)
+{
+    // The first keys a fresh server's keyboard sends may be missed: Ctrl+R
+    // again until the game is kept. A click on the background first gives
+    // the game the focus.
+    for (int attempt = 0; attempt < 10 && !kept(); ++attempt) {
+        keyboard_->click(screen.width() / 2, screen.height() - 40);
+        keys({{CodeControl, true, 30}, {CodeR, true, 60}, {CodeR, false, 30}, {CodeControl, false, 30}});
+        QElapsedTimer t;
+        t.start();
+        while (!kept() && t.elapsed() < 3000)
+            QTest::qWait(20);
+    }
+    const std::optional<KeptGame> shuffled = kept();
+    if (!shuffled)
+        return std::nullopt;
+    const std::vector<GameState::Tile> &tiles = shuffled->state.tiles;
+    for (int a = 1; a < 9; ++a)
+        for (int b = a + 1; b < 9; ++b)
+            if (tiles[a].cell != a && tiles[b].cell != b && tiles[a].cell != b && tiles[b].cell != a) {
+                // A click the window manager takes to activate the window
+                // is not the game's: the pair is clicked again until the
+                // swap is kept (a pending choice swaps the same pair).
+                for (int attempt = 0; attempt < 5; ++attempt) {
+                    clickCell(screen, tiles[a].cell);
+                    clickCell(screen, tiles[b].cell);
+                    QElapsedTimer t;
+                    t.start();
+                    while (t.elapsed() < 5000) {
+                        const std::optional<KeptGame> now = kept();
+                        if (now && now->state.moves == 2)
+                            return now;
+                        QTest::qWait(20);
+                    }
+                }
+                return std::nullopt;
+            }
+    return std::nullopt;
+}
+
+void KeptGameOnX11::sameBoardAfterTheProcessEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("SIGKILL") << "kill";
+    QTest::newRow("SIGTERM") << "term";
+    QTest::newRow("SIGHUP") << "hup";
+    QTest::newRow("Ctrl+Q") << "ctrl+q";
+}
+
+void KeptGameOnX11::sameBoardAfterTheProcessEnds()
+{
+    QFETCH(QString, how);
+    const QSize screen(1920, 1080);
+    QVERIFY(switchTo(screen));
+    QVERIFY(startGame());
+    const QImage ordered = settledBoard(screen);
+    QVERIFY(!ordered.isNull());
+    const std::optional<KeptGame> played = shuffleAndSwap(screen);
+    QVERIFY(played);
+    const QImage before = settledBoard(screen);
+    keep(before, QStringLiteral("before-%1.png").arg(how));
+    QVERIFY(differingShare(before, ordered) > 0.1);
+
+    const qint64 pid = game_->processId();
+    if (how == QLatin1String("kill"))
+        ::kill(pid_t(pid), SIGKILL);
+    else if (how == QLatin1String("term"))
+        ::kill(pid_t(pid), SIGTERM);
+    else if (how == QLatin1String("hup"))
+        ::kill(pid_t(pid), SIGHUP);
+    else
+        // As the shuffle's keys, again until the game has heard them.
+        for (int attempt = 0; attempt < 5 && game_->state() != QProcess::NotRunning; ++attempt) {
+            keyboard_->click(screen.width() / 2, screen.height() - 40);
+            keys({{CodeControl, true, 30}, {CodeQ, true, 60}, {CodeQ, false, 30}, {CodeControl, false, 30}});
+            game_->waitForFinished(5000);
+        }
+    QVERIFY(game_->waitForFinished(Patience) || game_->state() == QProcess::NotRunning);
+
+    const std::optional<KeptGame> left = kept();
+    QVERIFY(left);
+    QCOMPARE(left->state.tiles, played->state.tiles);
+    QCOMPARE(left->state.moves, played->state.moves);
+    QVERIFY(left->state.seconds >= played->state.seconds);
+
+    QVERIFY(startGame());
+    const QImage after = settledBoard(screen);
+    keep(after, QStringLiteral("after-%1.png").arg(how));
+    // The same board: only the shuffle's small numbers on the tiles differ.
+    QVERIFY2(differingShare(after, before) < 0.02, qPrintable(QString::number(differingShare(after, before))));
+    // The clock goes on from the kept seconds: the next write holds as many
+    // or more.
+    game_->terminate();
+    QVERIFY(game_->waitForFinished(Patience));
+    const std::optional<KeptGame> again = kept();
+    QVERIFY(again);
+    QCOMPARE(again->state.tiles, played->state.tiles);
+    QVERIFY(again->state.seconds >= left->state.seconds);
+}
+
+void KeptGameOnX11::continuedOnASmallerScreenAndWon()
+{
+    const QSize large(1920, 1080), small(1280, 720);
+    QVERIFY(switchTo(large));
+    QVERIFY(startGame());
+    QVERIFY(!settledBoard(large).isNull());
+    const std::optional<KeptGame> played = shuffleAndSwap(large);
+    QVERIFY(played);
+    const QImage before = settledBoard(large);
+    keep(before, QStringLiteral("before-large.png"));
+    ::kill(pid_t(game_->processId()), SIGKILL);
+    QVERIFY(game_->waitForFinished(Patience));
+
+    QVERIFY(switchTo(small));
+    QVERIFY(startGame());
+    // Centred on the smaller screen, the same board.
+    const QImage after = settledBoard(small);
+    keep(after, QStringLiteral("after-small.png"));
+    QVERIFY2(differingShare(after, before) < 0.02, qPrintable(QString::number(differingShare(after, before))));
+
+    // Won by clicks on where the tiles stand: each tile in turn is swapped
+    // with the one on its home cell.
+    qint64 moves = played->state.moves;
+    std::vector<GameState::Tile> tiles = played->state.tiles;
+    for (int t = 0; t < 9; ++t) {
+        if (tiles[t].cell == t)
+            continue;
+        const int from = tiles[t].cell;
+        int other = 0;
+        while (tiles[other].cell != t)
+            ++other;
+        clickCell(small, from);
+        clickCell(small, t);
+        tiles[other].cell = from;
+        tiles[t].cell = t;
+        ++moves;
+        // Kept after each swap, until the last removes it.
+        QElapsedTimer w;
+        w.start();
+        while (w.elapsed() < Patience) {
+            const std::optional<KeptGame> now = kept();
+            if ((now && now->state.moves == moves) || !QFileInfo::exists(keptPath()))
+                break;
+            QTest::qWait(20);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(keptPath()), Patience);
+    const QString records = home_->filePath(QStringLiteral("data/Tilvane/Tilvane/records.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(records), Patience);
+    QFile file(records);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    // Every move of the game, those before the kill included.
+    QVERIFY2(text.contains(" Easy ") && text.trimmed().endsWith(" " + QByteArray::number(moves - 1)), text.constData());
+    keep(grab(QRect(QPoint(0, 0), small)), QStringLiteral("won-small.png"));
+}
+
+} // namespace
+
+QTEST_MAIN(KeptGameOnX11)
+#include "kept_game_on_x11.moc"
