@@ -335,11 +335,11 @@ void StackingOnX11::windowShowsAboveTheGameOnWeston_data()
     QTest::addColumn<Keys>("openKeys");
     QTest::addColumn<Keys>("closeKeys");
     const Keys f1{{67, true, 120}, {67, false, 20}};
-    QTest::newRow("about") << QStringLiteral("FrmAbout") << f1
-                           << Keys{{36 /* Return: its one button */, true, 120}, {36, false, 20}};
-    QTest::newRow("settings") << QStringLiteral(
-        "FrmSettings") << Keys{{37 /* Ctrl */, true, 20}, {33 /* P */, true, 120}, {33, false, 20}, {37, false, 20}}
-                              << Keys{{9 /* Escape */, true, 120}, {9, false, 20}};
+    const Keys ctrlP{{37 /* Ctrl */, true, 20}, {33 /* P */, true, 120}, {33, false, 20}, {37, false, 20}};
+    const Keys enter{{36 /* Return: the about window's one button */, true, 120}, {36, false, 20}};
+    const Keys escape{{9, true, 120}, {9, false, 20}};
+    QTest::newRow("about") << QStringLiteral("FrmAbout") << f1 << enter;
+    QTest::newRow("settings") << QStringLiteral("FrmSettings") << ctrlP << escape;
 }
 
 // Under weston, with a seat of its own: the window opened by its key on the
@@ -355,6 +355,9 @@ void StackingOnX11::windowShowsAboveTheGameOnWeston()
     QFETCH(QString, window);
     QFETCH(std::vector<XTestKeyboard::Step>, openKeys);
     QFETCH(std::vector<XTestKeyboard::Step>, closeKeys);
+    // Weston hands a newly shown window the keyboard a moment after Qt
+    // counts it active: the first key waits for the X server to say so.
+    QTRY_VERIFY_WITH_TIMEOUT(x11::hasKeyboardFocus(frm->windowHandle()), Patience);
     QStringList opened;
     std::optional<QPoint> shownAt;
     bool keyLost = false;
