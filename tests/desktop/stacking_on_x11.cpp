@@ -355,6 +355,8 @@ void StackingOnX11::windowShowsAboveTheGameOnWeston()
     QFETCH(QString, window);
     QFETCH(std::vector<XTestKeyboard::Step>, openKeys);
     QFETCH(std::vector<XTestKeyboard::Step>, closeKeys);
+    if (qEnvironmentVariableIsEmpty("TILVANE_WESTON_SOCKET"))
+        QSKIP("not on weston with a seat of its own (the weston-x11 desktop)");
     // Weston hands a newly shown window the keyboard a moment after Qt
     // counts it active: the first key waits for the X server to say so.
     QTRY_VERIFY_WITH_TIMEOUT(x11::hasKeyboardFocus(frm->windowHandle()), Patience);
