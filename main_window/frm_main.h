@@ -228,6 +228,9 @@ private:
     bool unloading_ = false;
     bool abovePanels_ = false;
     void takeBackActivation();
+    // The window managers that hand the focus back after a dialog do so
+    // within a few tens of milliseconds; this leaves them ample time.
+    static constexpr int ReclaimKeyboardDelayMs = 250;
     // Hot keys (frm_main_toolbar.cpp): which commands fired for the press
     // still held, and which modal windows are open from the toolbar or keys.
     void runDeferredCommands(const QList<void (FrmMain::*)()> &commands);

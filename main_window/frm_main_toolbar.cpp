@@ -177,14 +177,19 @@ void FrmMain::ShowSettings()
 }
 
 // Some window managers take their time to hand the focus back once a
-// dialog has closed (weston's, about two seconds), and keys pressed
-// meanwhile reach no window of the game: ask for it at once. Another
-// dialog of the game, still open, keeps it.
+// dialog has closed (weston's, one to three seconds), and keys pressed
+// meanwhile reach no window of the game: ask for it at once, and, should
+// the keyboard still be on no window a moment later, have it handed back
+// by other means. Another dialog of the game, still open, keeps it.
 void FrmMain::takeBackActivation()
 {
     if (unloading_ || !isVisible() || QApplication::activeModalWidget())
         return;
     activateWindow();
+    QTimer::singleShot(ReclaimKeyboardDelayMs, this, [this] {
+        if (!unloading_ && isVisible() && !QApplication::activeModalWidget())
+            platform().reclaimKeyboard(this);
+    });
 }
 
 void FrmMain::imgClose_Click()

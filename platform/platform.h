@@ -83,6 +83,13 @@ public:
         (void)above;
     }
 
+    // Called a moment after one of the game's own windows has closed over
+    // window, which the game counts active again: where the window system
+    // has since handed the keyboard to no window at all, so that no key
+    // would reach the game, this has it hand the keyboard to window. Does
+    // nothing where some window has the keyboard.
+    virtual void reclaimKeyboard(QWidget *window) { (void)window; }
+
     // The caption buttons a fixed-frame or tool window offers: a close
     // button only, or none at all. Minimise and maximise are never offered;
     // a window whose minimum and maximum sizes agree cannot be resized.

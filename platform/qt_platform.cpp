@@ -170,6 +170,20 @@ void QtPlatform::keepAbovePanels(QWidget *window, bool above)
     x11::requestAbove(handle, above);
 }
 
+void QtPlatform::reclaimKeyboard(QWidget *window)
+{
+    // Weston's X window manager ignores activation requests from its X
+    // clients, and when a dialog closes over the full-screen game it leaves
+    // the keyboard on no window for one to three seconds: keys pressed
+    // meanwhile are lost. It does focus a window that has just been mapped.
+    // Only where the keyboard is truly nowhere: a window manager that has
+    // focused any window, of the game or not, is left alone, and no window
+    // that has the focus is ever unmapped.
+    if (!window || !window->isVisible() || !x11::keyboardFocusNowhere())
+        return;
+    x11::remap(window->windowHandle());
+}
+
 void QtPlatform::setCaptionButtons(QWidget *window, CaptionButtons buttons)
 {
     if (!window)

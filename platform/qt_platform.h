@@ -19,6 +19,7 @@ public:
     bool setLayeredAlpha(QWidget *window, quint8 alpha) override;
     void setTopMost(QWidget *window) override;
     void keepAbovePanels(QWidget *window, bool above) override;
+    void reclaimKeyboard(QWidget *window) override;
     void setCaptionButtons(QWidget *window, CaptionButtons buttons) override;
     QMargins frameMargins(QWidget *window) override;
     bool reportsWindowPosition() override;

@@ -10,6 +10,8 @@
 #include <QTime>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 // A clock no shuffle leaves: a shuffle sets it to 0.
@@ -55,6 +57,8 @@ private slots:
     void keysOpenTheirWindows();
     void heldKeyFiresOnce();
     void keysStayLiveWhileAWindowIsOpen();
+    void keyboardReclaimedAfterAWindowCloses_data();
+    void keyboardReclaimedAfterAWindowCloses();
     void severalCommandsInOneTick();
     void clockShowsTheTimeOfDay();
     void trackerKeepsTwoBitsPerKey();
@@ -197,6 +201,35 @@ void TestHotKeys::heldKeyFiresOnce()
 // Keys reach the game while any of its windows is active: F1 in the
 // settings window that Ctrl+P opened brings the about window over it. The
 // main window's own timer does the polling here, as in play.
+void TestHotKeys::keyboardReclaimedAfterAWindowCloses_data()
+{
+    QTest::addColumn<std::function<void(FrmMain &)>>("open");
+    QTest::newRow("about") << std::function<void(FrmMain &)>([](FrmMain &frm) { frm.imgAbout_Click(); });
+    QTest::newRow("settings") << std::function<void(FrmMain &)>([](FrmMain &frm) { frm.ShowSettings(); });
+    QTest::newRow("completion") << std::function<void(FrmMain &)>([](FrmMain &frm) { frm.Check(); });
+}
+
+// Once one of the game's windows has closed, and a moment later, the game
+// asks for the keyboard back where the window system may have left it on
+// no window (weston's XWayland); not while the window is still open.
+void TestHotKeys::keyboardReclaimedAfterAWindowCloses()
+{
+    QFETCH(std::function<void(FrmMain &)>, open);
+    TestEnvironment env;
+    FrmMain frm;
+    startQuiet(frm);
+    ModalWatcher watcher;
+    int reclaimsWhileOpen = -1;
+    watcher.whileOpen = [&](QDialog *) {
+        QTest::qWait(600);
+        reclaimsWhileOpen = int(env.platform().keyboardReclaims.size());
+    };
+    open(frm);
+    QCOMPARE(watcher.seen.size(), 1);
+    QCOMPARE(reclaimsWhileOpen, 0);
+    QTRY_COMPARE(env.platform().keyboardReclaims, QList<QWidget *>{&frm});
+}
+
 void TestHotKeys::keysStayLiveWhileAWindowIsOpen()
 {
     TestEnvironment env;

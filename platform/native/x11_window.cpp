@@ -179,4 +179,40 @@ std::optional<QMargins> frameExtents(QWindow *window)
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }
 
+namespace {
+
+std::optional<xcb_window_t> keyboardFocus()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return std::nullopt;
+    const Reply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return reply ? std::optional<xcb_window_t>(reply->focus) : std::nullopt;
+}
+
+} // namespace
+
+bool keyboardFocusNowhere()
+{
+    const auto focus = keyboardFocus();
+    return focus && (*focus == XCB_WINDOW_NONE || *focus == XCB_INPUT_FOCUS_POINTER_ROOT);
+}
+
+bool hasKeyboardFocus(QWindow *window)
+{
+    const xcb_window_t w = idOf(window);
+    return w != XCB_WINDOW_NONE && keyboardFocus() == w;
+}
+
+void remap(QWindow *window)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = idOf(window);
+    if (!c || w == XCB_WINDOW_NONE || !window->isVisible())
+        return;
+    xcb_unmap_window(c, w);
+    xcb_map_window(c, w);
+    xcb_flush(c);
+}
+
 } // namespace x11

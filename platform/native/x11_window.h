@@ -34,4 +34,15 @@ void setMotifHints(QWindow *window, const Functions &functions);
 // _NET_FRAME_EXTENTS; nothing when the window manager does not say.
 std::optional<QMargins> frameExtents(QWindow *window);
 
+// Whether the server gives the keyboard to no window at all: focus None, or
+// PointerRoot, where no window manager or client has put it on a window.
+bool keyboardFocusNowhere();
+// Whether the server gives the keyboard to the window itself.
+bool hasKeyboardFocus(QWindow *window);
+
+// Unmaps the window and maps it again straight away, Qt none the wiser: the
+// window manager treats it as a new window, and gives it the focus if it
+// gives new windows the focus.
+void remap(QWindow *window);
+
 } // namespace x11

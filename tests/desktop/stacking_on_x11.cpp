@@ -5,6 +5,7 @@
 // as it sees a mouse.
 #include "main_window/frm_main.h"
 #include "main_window/tile_widget.h"
+#include "platform/native/x11_window.h"
 #include "platform/qt_platform.h"
 #include "settings/settings_store.h"
 #include "support/test_support.h"
@@ -18,12 +19,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -87,6 +91,8 @@ bool clockShown(FrmMain &frm)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::vector<XTestKeyboard::Step>)
+
 class StackingOnX11 : public QObject {
     Q_OBJECT
 private slots:
@@ -97,6 +103,8 @@ private slots:
     void gameStaysAbovePanelsWhileItsWindowIsOpen_data();
     void gameStaysAbovePanelsWhileItsWindowIsOpen();
     void keysActAsSoonAsADialogHasClosed();
+    void windowShowsAboveTheGameOnWeston_data();
+    void windowShowsAboveTheGameOnWeston();
 
 private:
     XTestKeyboard input_;
@@ -249,6 +257,162 @@ void StackingOnX11::keysActAsSoonAsADialogHasClosed()
     // tap shorter than a poll that a loaded machine delays may go unseen.
     input_.play({{67 /* F1 */, true, 120}, {67, false, 20}});
     QTRY_COMPARE_WITH_TIMEOUT(opened, 1, Patience);
+}
+
+// What weston itself shows, taken by weston-screenshooter on the socket
+// the desktop names; a null picture where there is none.
+QImage westonScreenshot(const QString &keepAs)
+{
+    const QString socket = qEnvironmentVariable("TILVANE_WESTON_SOCKET");
+    if (socket.isEmpty())
+        return QImage();
+    QTemporaryDir dir;
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    tool.setProcessEnvironment(environment);
+    tool.setWorkingDirectory(dir.path());
+    tool.start(QStringLiteral("weston-screenshooter"), QStringList());
+    if (!tool.waitForFinished(Patience) || tool.exitCode() != 0)
+        return QImage();
+    const QStringList shots = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    if (shots.isEmpty())
+        return QImage();
+    const QImage shot(QDir(dir.path()).filePath(shots.constFirst()));
+    if (const QString keep = qEnvironmentVariable("TILVANE_SCREENSHOTS"); !keep.isEmpty())
+        shot.save(QDir(keep).filePath(keepAs));
+    return shot.convertToFormat(QImage::Format_RGB32);
+}
+
+// How far apart two pictures of one size are: the mean of the colour
+// channels' differences, 0 to 255.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    return double(sum) / (3.0 * a.width() * a.height());
+}
+
+// Where the screenshot shows the picture part, whole: weston places the
+// windows of its XWayland itself and tells them nothing of it, so their
+// place is looked for. A null point where it shows nowhere.
+std::optional<QPoint> findIn(const QImage &shot, const QImage &part)
+{
+    if (shot.isNull() || part.isNull())
+        return std::nullopt;
+    // Sixteen points spread over the part sort out the candidates quickly.
+    QList<QPoint> probes;
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+            probes << QPoint(part.width() * i / 5, part.height() * j / 5);
+    const auto near = [](QRgb p, QRgb q) {
+        return qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) <= 12;
+    };
+    for (int y = 0; y + part.height() <= shot.height(); ++y)
+        for (int x = 0; x + part.width() <= shot.width(); ++x) {
+            bool all = true;
+            for (const QPoint &p : probes)
+                if (!near(shot.pixel(x + p.x(), y + p.y()), part.pixel(p))) {
+                    all = false;
+                    break;
+                }
+            if (all && meanDifference(shot.copy(QRect(QPoint(x, y), part.size())), part) < 4)
+                return QPoint(x, y);
+        }
+    return std::nullopt;
+}
+
+void StackingOnX11::windowShowsAboveTheGameOnWeston_data()
+{
+    using Keys = std::vector<XTestKeyboard::Step>;
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<Keys>("openKeys");
+    QTest::addColumn<Keys>("closeKeys");
+    const Keys f1{{67, true, 120}, {67, false, 20}};
+    const Keys ctrlP{{37 /* Ctrl */, true, 20}, {33 /* P */, true, 120}, {33, false, 20}, {37, false, 20}};
+    const Keys enter{{36 /* Return: the about window's one button */, true, 120}, {36, false, 20}};
+    const Keys escape{{9, true, 120}, {9, false, 20}};
+    QTest::newRow("about") << QStringLiteral("FrmAbout") << f1 << enter;
+    QTest::newRow("settings") << QStringLiteral("FrmSettings") << ctrlP << escape;
+}
+
+// Under weston, with a seat of its own: the window opened by its key on the
+// keyboard weston listens to shows above the full-screen game (in weston's
+// own screenshot the window's place shows the window, not the game), a key
+// closes it, the keyboard comes back to the game, and F1 then opens the
+// about window. Weston's window manager ignores activation requests from X
+// clients and, left to itself, keeps the keyboard on no window for one to
+// three seconds after a dialog closes. Run by hand with
+//   sh tests/desktop/run-on-desktop.sh weston-x11 build/tests/stacking_on_x11 windowShowsAboveTheGameOnWeston
+void StackingOnX11::windowShowsAboveTheGameOnWeston()
+{
+    QFETCH(QString, window);
+    QFETCH(std::vector<XTestKeyboard::Step>, openKeys);
+    QFETCH(std::vector<XTestKeyboard::Step>, closeKeys);
+    if (qEnvironmentVariableIsEmpty("TILVANE_WESTON_SOCKET"))
+        QSKIP("not on weston with a seat of its own (the weston-x11 desktop)");
+    // Weston hands a newly shown window the keyboard a moment after Qt
+    // counts it active: the first key waits for the X server to say so.
+    QTRY_VERIFY_WITH_TIMEOUT(x11::hasKeyboardFocus(frm->windowHandle()), Patience);
+    QStringList opened;
+    std::optional<QPoint> shownAt;
+    bool keyLost = false;
+    QElapsedTimer sinceClose;
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isActiveWindow() || !input_.done())
+            return;
+        watch.stop();
+        opened << QString::fromLatin1(dialog->metaObject()->className());
+        if (opened.size() > 1) {
+            dialog->close();
+            return;
+        }
+        // Drawn and framed before weston is asked for the screen.
+        const bool exposed = QTest::qWaitForWindowExposed(dialog, Patience);
+        const QImage own = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QString shotName = QStringLiteral("weston-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
+        const bool found =
+            QTest::qWaitFor([&] { return (shownAt = findIn(westonScreenshot(shotName), own)).has_value(); }, Patience);
+        qInfo() << window << "exposed" << exposed << "shown by weston" << found << "at"
+                << shownAt.value_or(QPoint(-1, -1));
+        input_.play(closeKeys);
+        // Closed by the key, or, should the key not reach it, by the test,
+        // which then fails.
+        if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, Patience)) {
+            keyLost = true;
+            dialog->close();
+        }
+        sinceClose.start();
+    });
+    watch.start();
+    input_.play(openKeys);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, Patience);
+    QCOMPARE(opened.constFirst(), window);
+    QVERIFY2(shownAt, "weston's screenshot does not show the window");
+    QVERIFY2(!keyLost, "the closing key did not reach the window");
+
+    // The keyboard back on the game's own window, as the X server says.
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget() && x11::hasKeyboardFocus(frm->windowHandle()),
+                             Patience);
+    qInfo("the keyboard on the game %lld ms after the window closed", sinceClose.elapsed());
+    QTRY_VERIFY_WITH_TIMEOUT(frm->isActiveWindow(), Patience);
+    westonScreenshot(QStringLiteral("weston-%1-closed.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+
+    // The keys reach the game: F1.
+    QTRY_VERIFY_WITH_TIMEOUT(input_.done(), Patience);
+    watch.start();
+    input_.play({{67 /* F1 */, true, 120}, {67, false, 20}});
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 2, Patience);
+    QCOMPARE(opened.constLast(), QStringLiteral("FrmAbout"));
 }
 
 int main(int argc, char **argv)

@@ -29,6 +29,7 @@ public:
     bool setWindowExStyle(QWidget *window, quint32 style) override;
     bool setLayeredAlpha(QWidget *window, quint8 alpha) override;
     void setTopMost(QWidget *window) override;
+    void reclaimKeyboard(QWidget *window) override { keyboardReclaims << window; }
     void openUrl(const QString &address) override;
     std::optional<QString> openFileName(QWidget *owner, const QString &title, const QString &directory,
                                         const QString &filter) override;
@@ -84,6 +85,7 @@ public:
     QStringList notices;
     QList<QWidget *> handCursorOn;
     QList<QWidget *> topMost;
+    QList<QWidget *> keyboardReclaims;
     QList<QWidget *> systemMoves;
     QHash<QWidget *, quint32> styles;
     QHash<QWidget *, int> alphas; // last alpha per window
