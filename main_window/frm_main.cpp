@@ -13,7 +13,7 @@
 #include "ui/builtin_pictures.h"
 #include "ui/fonts.h"
 #include "windows/frm_complete.h"
-#include "windows/frm_priview.h"
+#include "windows/frm_preview.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -176,8 +176,8 @@ FrmMain::FrmMain() : QWidget(nullptr)
     lblTime->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128); background: transparent;"));
     lblTime->resize(twips::toPixels(3255), twips::toPixels(255));
 
-    Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &FrmMain::Timer1_Timer);
+    GameClock.setInterval(1000);
+    connect(&GameClock, &QTimer::timeout, this, &FrmMain::GameClock_Timer);
     TimerHotKey.setInterval(10);
     connect(&TimerHotKey, &QTimer::timeout, this, &FrmMain::TimerHotKey_Timer);
     // Fires just after each turn of the second, so the clock turns with it
@@ -192,7 +192,7 @@ FrmMain::FrmMain() : QWidget(nullptr)
     });
 
     setupToolbar();
-    std::tie(Pic1, PicBG) = pictures.get();
+    std::tie(SourcePicture, PicBG) = pictures.get();
     surface_ = clearedSurface.get();
     update();
     syncTiles();
@@ -201,8 +201,8 @@ FrmMain::FrmMain() : QWidget(nullptr)
 FrmMain::~FrmMain()
 {
     stopListeningForReopening();
-    if (frmPriview_)
-        delete frmPriview_.data();
+    if (frmPreview_)
+        delete frmPreview_.data();
 }
 
 // The built-in picture stands in; the player is told why theirs does not.
@@ -245,10 +245,10 @@ void FrmMain::startUp()
         }
     }
     if (reopened && !reopened->picture.isNull()) {
-        Pic1 = reopened->picture;
-        Pic1Origin = std::move(reopened->origin);
+        SourcePicture = reopened->picture;
+        SourcePictureOrigin = std::move(reopened->origin);
         workOutReopenedKeyLater();
-        board.assignPicture(Pic1);
+        board.assignPicture(SourcePicture);
         picturePath = lastImage_;
         CenterBoard();
     } else if (reopened && !lastImage_.isEmpty() && !kept_) {
@@ -269,8 +269,8 @@ void FrmMain::startUp()
         }
     }
 
-    board.assignPicture(Pic1);
-    FormLoad_For_OpenDialog();
+    board.assignPicture(SourcePicture);
+    LayOutBoard();
 
     if (ReadSetting(QString::fromLatin1(Installed)) != QLatin1String("1")) {
         WriteSetting(QString::fromLatin1(Installed), QStringLiteral("1"));
@@ -341,9 +341,9 @@ void FrmMain::FormLoad()
     if (ReadSetting(version) != QLatin1String("1") && ClaimSetting(version, QStringLiteral("1")))
         OpenLink(MakerPageAddress);
 
-    board.assignPicture(Pic1);
+    board.assignPicture(SourcePicture);
     CenterBoard();
-    FormLoad_For_OpenDialog();
+    LayOutBoard();
 }
 
 void FrmMain::PaintBackground()
@@ -412,12 +412,12 @@ void FrmMain::Form_Unload()
     unloading_ = true;
     stopListeningForReopening();
     TimerHotKey.stop();
-    Timer1.stop();
+    GameClock.stop();
     writeShutdownSettings();
     if (frmComplete_)
         frmComplete_->close();
-    if (frmPriview_)
-        frmPriview_->close();
+    if (frmPreview_)
+        frmPreview_->close();
     FlushSettings();
     platform().endProcess();
 }
@@ -477,17 +477,17 @@ void FrmMain::takeLateReopening()
     }
     if (unloading_ || shuffledOnce_ || !picturePath.isEmpty())
         return;
-    Pic1 = read->picture;
-    Pic1Origin = std::move(read->origin);
+    SourcePicture = read->picture;
+    SourcePictureOrigin = std::move(read->origin);
     workOutReopenedKeyLater();
-    board.assignPicture(Pic1);
+    board.assignPicture(SourcePicture);
     picturePath = lastImage_;
-    if (isPriviewLoaded()) {
-        UnloadPriview();
+    if (isPreviewLoaded()) {
+        UnloadPreview();
         previewShown = false;
-        Priview()->LoadImage();
+        Preview()->LoadImage();
     }
-    FormLoad_For_OpenDialog();
+    LayOutBoard();
     CenterBoard();
     PaintBackground();
 }
@@ -546,7 +546,7 @@ void FrmMain::keepGame()
 
 void FrmMain::workOutReopenedKeyLater()
 {
-    QTimer::singleShot(ReopenedKeyDelay, this, [key = Pic1Origin.contentKey] { WorkOutContentKey(key); });
+    QTimer::singleShot(ReopenedKeyDelay, this, [key = SourcePictureOrigin.contentKey] { WorkOutContentKey(key); });
     keepPictureLater();
 }
 
@@ -645,15 +645,15 @@ void FrmMain::setRandomSource(std::unique_ptr<RandomSource> source)
     random_ = std::move(source);
 }
 
-FrmPriview *FrmMain::Priview()
+FrmPreview *FrmMain::Preview()
 {
-    if (!frmPriview_)
-        frmPriview_ = new FrmPriview(*this);
-    return frmPriview_;
+    if (!frmPreview_)
+        frmPreview_ = new FrmPreview(*this);
+    return frmPreview_;
 }
 
-void FrmMain::UnloadPriview()
+void FrmMain::UnloadPreview()
 {
-    if (frmPriview_)
-        delete frmPriview_.data();
+    if (frmPreview_)
+        delete frmPreview_.data();
 }

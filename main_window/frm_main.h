@@ -6,7 +6,7 @@
 #include "pictures/board_picture.h"
 #include "records/kept_game_file.h"
 #include "windows/frm_complete.h"
-#include "windows/frm_priview.h"
+#include "windows/frm_preview.h"
 #include "windows/main_window_state.h"
 
 #include <QImage>
@@ -60,10 +60,10 @@ public:
     void setLevel(Level level) override;
 
     // --- game state (the windows' share is in MainWindowState) ---
-    Game game{board}; // the rules, played on board
-    QImage Pic1;      // the source picture
+    Game game{board};     // the rules, played on board
+    QImage SourcePicture; // the source picture
     using PictureOrigin = ::PictureOrigin;
-    PictureOrigin Pic1Origin;
+    PictureOrigin SourcePictureOrigin;
     QTimer TimerHotKey; // key polling and the clock, 10 ms
     // Counts the commands a picture still being fetched or read beside the
     // window's thread gives way to (open, drop, paste, shuffle): it lands
@@ -91,13 +91,13 @@ public:
 
     // --- procedures other windows and tests call ---
     void FormLoad();
-    void FormLoad_For_OpenDialog() override; // the board layout
+    void LayOutBoard() override; // the board layout
     void CenterBoard();
     void PaintBackground();
     // Swaps two tiles; the swap request the player's second click or a
     // shuffle step makes, which ends any pending selection.
-    void MoveObjects(int first, int second);
-    void Check();
+    void SwapTiles(int first, int second);
+    void ShowCompletionIfSolved();
 
     // --- commands ---
     void imgRandom_Click(); // shuffle: a new game
@@ -113,13 +113,13 @@ public:
     void ShowSettings(); // Ctrl+P: settings without hiding the strip
     void PastePicture(); // Ctrl+V: the clipboard's picture, re-centre, repaint
     void PicObjects_Click(int index);
-    void Timer1_Timer();
+    void GameClock_Timer();
     void TimerHotKey_Timer();
 
     // The preview window, loaded hidden on first reference.
-    FrmPriview *Priview();
-    bool isPriviewLoaded() const { return !frmPriview_.isNull(); }
-    void UnloadPriview();
+    FrmPreview *Preview();
+    bool isPreviewLoaded() const { return !frmPreview_.isNull(); }
+    void UnloadPreview();
     // The completion window while it is open.
     FrmComplete *completeWindow() const { return frmComplete_; }
 
@@ -208,7 +208,7 @@ private:
     bool keptOnDisk_ = false; // the file may hold a game (or something else)
     QString keptGamePath_;    // KeptGameFilePath(), asked once
     void resumeKeptGame();
-    QPointer<FrmPriview> frmPriview_;
+    QPointer<FrmPreview> frmPreview_;
     QPointer<FrmComplete> frmComplete_;
     QImage surface_;
     QRectF container_; // twips

@@ -12,21 +12,22 @@
 
 namespace {
 
-// Before a layout: Pic1, read at a reduced size for another window size or
+// Before a layout: SourcePicture, read at a reduced size for another window size or
 // density, is decoded again for the present one (RereadBoardPictureFor).
 void RefreshBoardPicture(FrmMain &main)
 {
-    std::optional<BoardPictureRead> read = RereadBoardPictureFor(CurrentBoardFit(main), main.Pic1Origin, main.Pic1);
+    std::optional<BoardPictureRead> read =
+        RereadBoardPictureFor(CurrentBoardFit(main), main.SourcePictureOrigin, main.SourcePicture);
     if (!read)
         return;
-    main.Pic1 = read->picture;
+    main.SourcePicture = read->picture;
     main.board.assignPicture(read->picture);
-    main.Pic1Origin = std::move(read->origin);
+    main.SourcePictureOrigin = std::move(read->origin);
 }
 
 } // namespace
 
-void FrmMain::FormLoad_For_OpenDialog()
+void FrmMain::LayOutBoard()
 {
     RefreshBoardPicture(*this);
     // The cells may have changed: the frame waits for the next arrow.
@@ -54,7 +55,7 @@ void FrmMain::setLevel(Level level)
     if (level == level_)
         return;
     level_ = level;
-    FormLoad_For_OpenDialog();
+    LayOutBoard();
     emit levelChanged();
 }
 
@@ -126,6 +127,6 @@ void FrmMain::followScreen()
     syncTiles();
     if (keyFocusCell_ >= 0)
         placeKeyFrame();
-    if (frmPriview_ && frmPriview_->isVisible())
-        frmPriview_->followScreen();
+    if (frmPreview_ && frmPreview_->isVisible())
+        frmPreview_->followScreen();
 }

@@ -77,14 +77,14 @@ void FrmMain::PicObjects_Click(int index)
     }
     playGameSound(GameSound::Swap);
     // The tile chosen first stays first.
-    MoveObjects(*selection, index);
+    SwapTiles(*selection, index);
     // Counted only now, after any completion window has closed: the window
     // has seen the number of swaps, this one included.
     ++moves;
     keepGame();
 }
 
-void FrmMain::MoveObjects(int first, int second)
+void FrmMain::SwapTiles(int first, int second)
 {
     if (first < 0 || first >= Board::TileCount || second < 0 || second >= Board::TileCount)
         return;
@@ -101,7 +101,7 @@ void FrmMain::MoveObjects(int first, int second)
         if (!outcome.locked.empty() && !outcome.complete)
             playGameSound(GameSound::Lock);
         if (outcome.complete)
-            Check();
+            ShowCompletionIfSolved();
     }
 }
 
@@ -113,7 +113,7 @@ void FrmMain::FixPlacedTiles(int first, int second)
             PicObjects[index]->sync();
 }
 
-void FrmMain::Check()
+void FrmMain::ShowCompletionIfSolved()
 {
     // A new game may run while the completion window is open; the tiles'
     // numbers are put back as they were when it opened.
@@ -153,11 +153,11 @@ void FrmMain::imgRandom_Click()
     board.setAllEnabled(true);
     board.shuffling = true;
     gameToCount = true;
-    Timer1.start();
+    GameClock.start();
     seconds = 0;
 
     // Each swap is a swap request, as the player's are.
-    game.shuffle(*random_, LastTileOf(level_), [this](int first, int second) { MoveObjects(first, second); });
+    game.shuffle(*random_, LastTileOf(level_), [this](int first, int second) { SwapTiles(first, second); });
 
     NumberTiles();
     CenterBoard();
@@ -185,7 +185,7 @@ bool FrmMain::restore(const GameState &state)
     seconds = state.seconds;
     gameToCount = state.counts;
     if (state.counts)
-        Timer1.start();
+        GameClock.start();
     CenterBoard();
     syncTiles();
     return true;
@@ -194,8 +194,8 @@ bool FrmMain::restore(const GameState &state)
 QByteArray FrmMain::recordPicture() const
 {
     // The built-in picture is the only one not read from a file.
-    if (Pic1Origin.contentKey.valid())
-        return Pic1Origin.contentKey.get();
+    if (SourcePictureOrigin.contentKey.valid())
+        return SourcePictureOrigin.contentKey.get();
     return RecordPicture::BuiltIn.toByteArray();
 }
 
@@ -208,7 +208,7 @@ void FrmMain::NumberTiles()
 // process killed outright loses at most these.
 constexpr qint64 KeptSecondsEvery = 10;
 
-void FrmMain::Timer1_Timer()
+void FrmMain::GameClock_Timer()
 {
     ++seconds;
     if (gameToCount && seconds % KeptSecondsEvery == 0)

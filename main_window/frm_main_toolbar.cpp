@@ -135,10 +135,10 @@ void FrmMain::PastePicture()
 void FrmMain::ImgThumbToolBar_Click()
 {
     if (previewShown) {
-        UnloadPriview();
+        UnloadPreview();
         previewShown = false;
     } else {
-        Priview()->show();
+        Preview()->show();
         previewShown = true;
     }
 }

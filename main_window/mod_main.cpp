@@ -44,7 +44,7 @@ BoardFit CurrentBoardFit(const FrmMain &main)
 
 bool KeepBoardPicture(const FrmMain &main)
 {
-    return KeepBoardPictureFor(main.Pic1Origin, main.Pic1, [] {
+    return KeepBoardPictureFor(main.SourcePictureOrigin, main.SourcePicture, [] {
         return ReadSetting(QString::fromLatin1(SettingKey::OpenLastImage)) == QLatin1String("1");
     });
 }
@@ -67,16 +67,16 @@ namespace {
 void showOpenedPicture(FrmMain &main, const BoardPictureRead &read, const QString &path)
 {
     main.board.assignPicture(read.picture);
-    main.Pic1 = read.picture;
-    main.Pic1Origin = read.origin;
+    main.SourcePicture = read.picture;
+    main.SourcePictureOrigin = read.origin;
     main.keepPictureLater();
     main.picturePath = path;
-    main.UnloadPriview();
+    main.UnloadPreview();
     main.previewShown = false;
-    main.Priview()->LoadImage();
-    main.Timer1.stop();
+    main.Preview()->LoadImage();
+    main.GameClock.stop();
     main.seconds = 0;
-    main.FormLoad_For_OpenDialog();
+    main.LayOutBoard();
 }
 
 QString cannotOpen(const QString &path, const QString &why)

@@ -113,11 +113,11 @@ void TestComplete::showsResultsAndStopsTheClock()
     FrmMain frm;
     frm.seconds = seconds.toLongLong();
     frm.moves = moves.toLongLong();
-    frm.Timer1.start();
+    frm.GameClock.start();
     FrmComplete window(frm);
     // Nothing is read before the window shows.
     QCOMPARE(window.lblTime->text(), QString());
-    QVERIFY(frm.Timer1.isActive());
+    QVERIFY(frm.GameClock.isActive());
 
     QString time, clicks;
     bool clockRunning = true;
@@ -125,7 +125,7 @@ void TestComplete::showsResultsAndStopsTheClock()
     runModal(window, [&] {
         time = window.lblTime->text();
         clicks = window.lblClicks->text();
-        clockRunning = frm.Timer1.isActive();
+        clockRunning = frm.GameClock.isActive();
         modal = QApplication::activeModalWidget() == &window;
         // Changes after the window opened are not followed.
         frm.seconds = 999;
@@ -143,7 +143,7 @@ void TestComplete::showsResultsAndStopsTheClock()
     QVERIFY(!window.isVisible());
     QCOMPARE(window.lblTime->text(), seconds + QStringLiteral(" Sec."));
     QTest::qWait(20);
-    QVERIFY(!frm.Timer1.isActive());
+    QVERIFY(!frm.GameClock.isActive());
 }
 
 void TestComplete::escapeDoesNotClose()

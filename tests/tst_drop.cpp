@@ -46,9 +46,9 @@ void TestDrop::droppedPictureOpens()
     // It is read beside the window's thread and lands once read.
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QCOMPARE(frm.picturePath, path);
-    QCOMPARE(frm.Pic1.size(), QSize(300, 200));
+    QCOMPARE(frm.SourcePicture.size(), QSize(300, 200));
     // The game in progress ended, as with the open command.
-    QVERIFY(!frm.Timer1.isActive());
+    QVERIFY(!frm.GameClock.isActive());
     QCOMPARE(frm.seconds, qint64(0));
     QCOMPARE(frm.moves, qint64(1));
     QCOMPARE(frm.PicObjectsBorder->size(), QSize(300, 200));
@@ -68,7 +68,7 @@ void TestDrop::droppedFileThatIsNoPictureIsRefused()
     QCOMPARE(env.platform().messages.size(), 1);
     QVERIFY(env.platform().messages.constFirst().contains(QLatin1String("notes.jpg")));
     QVERIFY(frm.picturePath.isEmpty());
-    QCOMPARE(frm.Pic1.size(), QSize(800, 600));
+    QCOMPARE(frm.SourcePicture.size(), QSize(800, 600));
 }
 
 void TestDrop::otherDropsAreIgnored_data()

@@ -172,7 +172,7 @@ void TestGame::fullGame()
     QVERIFY2(BoardText(frm.board).contains(QLatin1Char(' ')), qPrintable(BoardText(frm.board)));
     QVERIFY(frm.board.cellOf(0) == 0);
     for (int i = 0; i < seconds; ++i)
-        frm.Timer1_Timer();
+        frm.GameClock_Timer();
 
     CompletionWatch watch(frm);
     int moves = 0;
@@ -204,7 +204,7 @@ void TestGame::fullGame()
 
     // Afterwards: the clock stays stopped, the counter is one higher, the
     // window is gone, and the board shows the clean picture.
-    QVERIFY(!frm.Timer1.isActive());
+    QVERIFY(!frm.GameClock.isActive());
     QCOMPARE(frm.moves, qint64(moves + 1));
     QVERIFY(frm.completeWindow() == nullptr);
     QVERIFY(!frm.selection);
@@ -353,7 +353,7 @@ void TestGame::shuffle()
     std::array<QImage, Board::TileCount> homeLook;
     for (int i = 0; i < Board::TileCount; ++i)
         homeLook[i] = frm.board.tiles[i].surface().copy();
-    frm.Timer1_Timer();
+    frm.GameClock_Timer();
     frm.selection = 3;
     QStringList requests;
     connect(&frm, &FrmMain::swapping, this, [&](int first, int second) {
@@ -367,7 +367,7 @@ void TestGame::shuffle()
     QVERIFY(!frm.selection);
     QCOMPARE(frm.moves, qint64(1));
     QCOMPARE(frm.seconds, qint64(0));
-    QVERIFY(frm.Timer1.isActive());
+    QVERIFY(frm.GameClock.isActive());
     QVERIFY(b.shuffling);
     for (int i = 0; i < Board::TileCount; ++i)
         QVERIFY(b.tiles[i].enabled);
@@ -431,9 +431,9 @@ void TestGame::clockCountsSeconds()
     TestEnvironment env;
     FrmMain frm;
     start(frm, QStringLiteral("Easy"), false);
-    QVERIFY(!frm.Timer1.isActive());
+    QVERIFY(!frm.GameClock.isActive());
     frm.imgRandom_Click();
-    QCOMPARE(frm.Timer1.interval(), 1000);
+    QCOMPARE(frm.GameClock.interval(), 1000);
     QCOMPARE(frm.seconds, qint64(0));
     QTRY_COMPARE_WITH_TIMEOUT(frm.seconds, qint64(1), 5000);
     // A new game starts the count again.
@@ -452,7 +452,7 @@ void TestGame::levelChangeKeepsTheClockRunning()
     frm.setLevel(Level::Hard);
     QCOMPARE(frm.board.lastTile, 24);
     QCOMPARE(BoardText(frm.board).count(QLatin1Char('*')), 25);
-    QVERIFY(frm.Timer1.isActive());
+    QVERIFY(frm.GameClock.isActive());
     QTRY_COMPARE_WITH_TIMEOUT(frm.seconds, qint64(1), 5000);
 }
 
@@ -519,7 +519,7 @@ void TestGame::newGameWhileCompletionWindowIsOpen()
     QCOMPARE(BoardText(frm.board), QStringLiteral("0 1 2 / 4 3 5 / 6 7 8"));
     QCOMPARE(frm.moves, qint64(2));
     QVERIFY(!frm.selection);
-    QVERIFY(frm.Timer1.isActive());
+    QVERIFY(frm.GameClock.isActive());
     QVERIFY(frm.board.shuffling);
     for (int i = 0; i < Board::TileCount; ++i) {
         QVERIFY(frm.board.tiles[i].enabled);
@@ -576,7 +576,7 @@ void TestGame::screenChangesKeepTheGame()
     frm.CenterBoard();
     frm.imgRandom_Click();
     clickAll(frm, QStringLiteral("1 2 5"));
-    frm.Timer1_Timer();
+    frm.GameClock_Timer();
     const QString board = QStringLiteral("0 1* 2* / 4 3 7 / 6 5 8");
     QCOMPARE(BoardText(frm.board), board);
     QStringList numbers;
@@ -596,7 +596,7 @@ void TestGame::screenChangesKeepTheGame()
         QCOMPARE(frm.selection, std::optional<int>(5));
         QCOMPARE(frm.moves, qint64(2));
         QCOMPARE(frm.seconds, qint64(1));
-        QVERIFY(frm.Timer1.isActive());
+        QVERIFY(frm.GameClock.isActive());
         QStringList shown;
         for (int i = 0; i < Board::TileCount; ++i) {
             const Tile &t = frm.board.tiles[i];
@@ -644,12 +644,12 @@ void TestGame::pictureOpenedOnASmallScreenGrowsWithIt()
     // picture: it is read whole, and only here read small.
     const bool readSmall = frm.devicePixelRatioF() == 1;
     if (readSmall)
-        QCOMPARE(frm.Pic1.size(), QSize(960, 720));
+        QCOMPARE(frm.SourcePicture.size(), QSize(960, 720));
 
     env.platform().screen = QRect(0, 0, 1920, 1080);
     frm.resize(1920, 1080);
     QTRY_COMPARE(frm.PicObjectsBorder->size(), QSize(1200, 900));
-    QCOMPARE(frm.Pic1.size(), QSize(1200, 900));
+    QCOMPARE(frm.SourcePicture.size(), QSize(1200, 900));
     if (readSmall) {
         QCOMPARE(frm.board.picMainSurface().size(), QSize(1200, 900));
         // The full picture's pixels, not the small read's stretched.
@@ -681,7 +681,7 @@ void TestGame::restoreTakesTheGameBack()
     QCOMPARE(BoardText(frm.board), board);
     for (int i = 9; i < Board::TileCount; ++i)
         QVERIFY(!frm.board.tiles[i].visible);
-    QVERIFY(frm.Timer1.isActive());
+    QVERIFY(frm.GameClock.isActive());
     clickAll(frm, QStringLiteral("6"));
     QCOMPARE(BoardText(frm.board), QStringLiteral("0 1* 2* / 4 3 5* / 6* 7 8"));
     QCOMPARE(frm.moves, qint64(3));

@@ -342,20 +342,20 @@ void TestHostilePictures::bothEntries()
         if (openedByCommand) {
             QVERIFY(env.platform().messages.isEmpty());
             QCOMPARE(BoardText(frm.board), Ordered);
-            QVERIFY(!frm.Timer1.isActive());
+            QVERIFY(!frm.GameClock.isActive());
             QCOMPARE(frm.seconds, qint64(0));
-            QVERIFY(!frm.Pic1.isNull());
-            QVERIFY(frm.Pic1.width() <= 256 && frm.Pic1.height() <= 256);
+            QVERIFY(!frm.SourcePicture.isNull());
+            QVERIFY(frm.SourcePicture.width() <= 256 && frm.SourcePicture.height() <= 256);
         } else {
             QCOMPARE(env.platform().messages.size(), 1);
             QVERIFY(
                 env.platform().messages.first().contains(QStringLiteral("به‌عنوان تصویر باز نشد")));
             QCOMPARE(BoardText(frm.board), boardBefore);
             QCOMPARE(frm.picturePath, QStringLiteral("/earlier/picture.jpg"));
-            QVERIFY(frm.Timer1.isActive());
+            QVERIFY(frm.GameClock.isActive());
             QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
             QCOMPARE(frm.moves, qint64(2));
-            QCOMPARE(frm.Pic1.size(), BuiltInSize);
+            QCOMPARE(frm.SourcePicture.size(), BuiltInSize);
         }
     }
 
@@ -372,10 +372,10 @@ void TestHostilePictures::bothEntries()
         QCOMPARE(reopened, openedByCommand);
         QCOMPARE(BoardText(frm.board), Ordered);
         if (reopened) {
-            QVERIFY(frm.Pic1.width() <= 256 && frm.Pic1.height() <= 256);
+            QVERIFY(frm.SourcePicture.width() <= 256 && frm.SourcePicture.height() <= 256);
         } else {
             QCOMPARE(frm.picturePath, QString());
-            QCOMPARE(frm.Pic1.size(), BuiltInSize);
+            QCOMPARE(frm.SourcePicture.size(), BuiltInSize);
             QCOMPARE(frm.board.picMainPicture().size(), BuiltInSize);
         }
         frm.close();

@@ -11,7 +11,7 @@
 #include "support/test_support.h"
 #include "windows/frm_about.h"
 #include "windows/frm_complete.h"
-#include "windows/frm_priview.h"
+#include "windows/frm_preview.h"
 #include "windows/frm_settings.h"
 
 #include <QCheckBox>
@@ -117,7 +117,7 @@ int alphaOf(RecordingPlatform &p, QWidget *window)
 // Where a preview stands when nothing has moved it.
 QPoint systemPlace(FrmMain &frm)
 {
-    FrmPriview plain(frm);
+    FrmPreview plain(frm);
     plain.setAttribute(Qt::WA_DeleteOnClose, false);
     plain.show();
     return plain.pos();
@@ -161,7 +161,7 @@ void TestHostileSettings::playThroughEveryWindow(TestEnvironment &env, FrmMain &
         complete.close();
     }
     frm.ImgThumbToolBar_Click();
-    FrmPriview *preview = frm.Priview();
+    FrmPreview *preview = frm.Preview();
     QTRY_VERIFY(preview->isActiveWindow());
     // The pointer resting over the picture stores the window's place.
     const QPoint at(5, 5);
@@ -222,7 +222,7 @@ void TestHostileSettings::everyKey()
     QCOMPARE(frm.board.tiles[0].border(), key != QLatin1String("PuzzleBorder"));
     const bool reopens = key != QLatin1String("OpenLastImage") && key != QLatin1String("LastImage");
     QCOMPARE(frm.picturePath, reopens ? picture : QString());
-    QCOMPARE(frm.Pic1.size(), reopens ? QSize(300, 240) : QSize(800, 600));
+    QCOMPARE(frm.SourcePicture.size(), reopens ? QSize(300, 240) : QSize(800, 600));
     QCOMPARE(p.openedUrls.size(), key == QLatin1String("2.6") ? 1 : 0);
     QCOMPARE(ReadSetting(QStringLiteral("2.6")), QStringLiteral("1"));
     if (installedSpoilt) {
@@ -285,7 +285,7 @@ void TestHostileSettings::everyKey()
     const QPoint unmoved = isEdge && !hostile.edgePixels ? systemPlace(frm) : QPoint();
     forgetWindows();
     frm.ImgThumbToolBar_Click();
-    FrmPriview *preview = frm.Priview();
+    FrmPreview *preview = frm.Preview();
     QTRY_VERIFY(preview->isActiveWindow());
     const bool previewOn = !transIsNumber || transOn;
     QCOMPARE(alphaOf(p, preview), !previewOn ? -1 : alphaInRange ? *alpha : 230);

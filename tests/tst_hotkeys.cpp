@@ -206,7 +206,7 @@ void TestHotKeys::keyboardReclaimedAfterAWindowCloses_data()
     QTest::addColumn<std::function<void(FrmMain &)>>("open");
     QTest::newRow("about") << std::function<void(FrmMain &)>([](FrmMain &frm) { frm.imgAbout_Click(); });
     QTest::newRow("settings") << std::function<void(FrmMain &)>([](FrmMain &frm) { frm.ShowSettings(); });
-    QTest::newRow("completion") << std::function<void(FrmMain &)>([](FrmMain &frm) { frm.Check(); });
+    QTest::newRow("completion") << std::function<void(FrmMain &)>([](FrmMain &frm) { frm.ShowCompletionIfSolved(); });
 }
 
 // Once one of the game's windows has closed, and a moment later, the game
@@ -266,7 +266,7 @@ void TestHotKeys::severalCommandsInOneTick()
                       .arg(QString::fromLatin1(dlg->metaObject()->className()))
                       .arg(openModalWindows())
                       .arg(env.platform().dialogCalls.size())
-                      .arg(frm.Timer1.isActive() ? "on" : "off");
+                      .arg(frm.GameClock.isActive() ? "on" : "off");
     };
     auto &words = env.platform().keyWords;
     for (int key : {Ctrl, int(Platform::KeyF1), int(Platform::KeyR), int(Platform::KeyO), int(Platform::KeyP)})

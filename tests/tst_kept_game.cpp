@@ -155,7 +155,7 @@ void TestKeptGame::droppedGameComesBackAndCounts()
     QVERIFY(frm.snapshot() == played);
     QCOMPARE(frm.picturePath, picture);
     QCOMPARE(BoardText(frm.board), QStringLiteral("0 1* 2* / 4 3 6 / 5 7 8"));
-    QVERIFY(frm.Timer1.isActive());
+    QVERIFY(frm.GameClock.isActive());
     QVERIFY(env.platform().notices.isEmpty());
 
     CompletionWatch watch(frm);
@@ -224,7 +224,7 @@ void TestKeptGame::changedOrGonePictureStartsInOrder()
     frm.startUp();
     QCOMPARE(BoardText(frm.board), QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*"));
     QVERIFY(!frm.gameToCount);
-    QVERIFY(!frm.Timer1.isActive());
+    QVERIFY(!frm.GameClock.isActive());
     QCOMPARE(frm.picturePath, gone ? QString() : picture);
     QCOMPARE(env.platform().notices.size(), 1);
     QVERIFY2(env.platform().notices[0].startsWith(
@@ -338,7 +338,7 @@ void TestKeptGame::damagedFilesAreDropped()
     frm.startUp();
     QCOMPARE(BoardText(frm.board), QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*"));
     QVERIFY(!frm.gameToCount);
-    QVERIFY(!frm.Timer1.isActive());
+    QVERIFY(!frm.GameClock.isActive());
     QCOMPARE(frm.moves, qint64(1));
     QCOMPARE(frm.seconds, qint64(0));
     QVERIFY(env.platform().notices.isEmpty());

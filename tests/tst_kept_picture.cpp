@@ -191,7 +191,7 @@ void TestKeptPicture::keptOnlyWhatTheNextStartReopens()
     // A moment after the picture landed, the window keeps it by itself.
     if (kept) {
         QTRY_VERIFY_WITH_TIMEOUT(KeptPictureKeyIn(KeptPicturePath()), 30000);
-        QCOMPARE(KeptPictureKeyIn(KeptPicturePath())->readSize, frm.Pic1.size());
+        QCOMPARE(KeptPictureKeyIn(KeptPicturePath())->readSize, frm.SourcePicture.size());
     }
     QCOMPARE(KeepBoardPicture(frm), kept);
     // Nothing written once the fixture's folder is gone.
@@ -211,7 +211,7 @@ void TestKeptPicture::nextStartTakesTheKeptPicture()
         FrmMain frm;
         frm.startUp();
         QTRY_COMPARE(frm.picturePath, path);
-        decoded = frm.Pic1;
+        decoded = frm.SourcePicture;
         QTRY_VERIFY_WITH_TIMEOUT(KeptPictureKeyIn(KeptPicturePath()), 30000);
     }
     const std::optional<KeptPictureKey> key = KeptPictureKeyIn(KeptPicturePath());
@@ -230,8 +230,8 @@ void TestKeptPicture::nextStartTakesTheKeptPicture()
     FrmMain frm;
     frm.startUp();
     QTRY_COMPARE(frm.picturePath, path);
-    QCOMPARE(frm.Pic1.pixel(10, 10), QColor(Qt::red).rgb());
-    QCOMPARE(frm.Pic1.devicePixelRatio(), decoded.devicePixelRatio());
+    QCOMPARE(frm.SourcePicture.pixel(10, 10), QColor(Qt::red).rgb());
+    QCOMPARE(frm.SourcePicture.devicePixelRatio(), decoded.devicePixelRatio());
     QCOMPARE(frm.recordPicture(), RecordPicture::ContentKey(photo));
     QThreadPool::globalInstance()->waitForDone();
 }

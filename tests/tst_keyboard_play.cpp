@@ -212,7 +212,7 @@ void TestKeyboardPlay::keysRestWhileAnotherWindowIsOpen()
     FrmMain frm;
     startGame(frm);
     frm.ImgThumbToolBar_Click();
-    QVERIFY(frm.Priview()->isVisible());
+    QVERIFY(frm.Preview()->isVisible());
     frm.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frm));
     QTest::keyClick(&frm, Qt::Key_Right);

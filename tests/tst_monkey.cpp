@@ -18,7 +18,7 @@
 #include "ui/hit_area.h"
 #include "windows/frm_about.h"
 #include "windows/frm_complete.h"
-#include "windows/frm_priview.h"
+#include "windows/frm_preview.h"
 #include "windows/frm_settings.h"
 
 #include <QCheckBox>
@@ -282,7 +282,7 @@ private:
             return hotKey(frm, Platform::KeyQ, QStringLiteral("Ctrl+Q"));
         if (roll < 760) {
             note(QStringLiteral("clock second"));
-            frm.Timer1_Timer();
+            frm.GameClock_Timer();
             return;
         }
         if (roll < 770) {
@@ -417,12 +417,12 @@ private:
 
     void previewEvent(FrmMain &frm)
     {
-        if (!frm.isPriviewLoaded() || !frm.Priview()->isVisible()) {
+        if (!frm.isPreviewLoaded() || !frm.Preview()->isVisible()) {
             note(QStringLiteral("preview button"));
             frm.ImgThumbToolBar_Click();
             return;
         }
-        FrmPriview *preview = frm.Priview();
+        FrmPreview *preview = frm.Preview();
         QWidget *thumb = preview->ImgThumb;
         const QPoint at(pick(std::max(1, thumb->width())), pick(std::max(1, thumb->height())));
         auto send = [thumb, at](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
@@ -523,13 +523,13 @@ private:
         if (frm.seconds < 0)
             return fail(QStringLiteral("clock reads %1").arg(frm.seconds));
         if (shownWindowsOf<FrmSettings>() > 1 || shownWindowsOf<FrmAbout>() > 1 || shownWindowsOf<FrmComplete>() > 1
-            || windowsOf<FrmPriview>().size() > 1)
+            || windowsOf<FrmPreview>().size() > 1)
             return fail(QStringLiteral("a window is open twice: settings %1, about %2, completion %3, previews %4")
                             .arg(shownWindowsOf<FrmSettings>())
                             .arg(shownWindowsOf<FrmAbout>())
                             .arg(shownWindowsOf<FrmComplete>())
-                            .arg(windowsOf<FrmPriview>().size()));
-        const bool previewShown = shownWindowsOf<FrmPriview>() == 1;
+                            .arg(windowsOf<FrmPreview>().size()));
+        const bool previewShown = shownWindowsOf<FrmPreview>() == 1;
         if (previewShown != frm.previewShown)
             return fail(
                 QStringLiteral("preview shown: %1, the main window thinks %2").arg(previewShown).arg(frm.previewShown));

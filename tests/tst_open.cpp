@@ -8,7 +8,7 @@
 #include "support/test_files.h"
 #include "support/test_pictures.h"
 #include "support/test_support.h"
-#include "windows/frm_priview.h"
+#include "windows/frm_preview.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -195,7 +195,7 @@ void TestOpen::cancelLeavesTheGameButRecentresAndRepaints()
              QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif)"));
 
     QCOMPARE(BoardText(frm.board), board);
-    QVERIFY(frm.Timer1.isActive());
+    QVERIFY(frm.GameClock.isActive());
     QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
     QCOMPARE(frm.moves, qint64(2));
     QVERIFY(frm.picturePath.isEmpty());
@@ -215,7 +215,7 @@ void TestOpen::openingEndsTheGame()
     frm.imgOpen_Click();
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
 
-    QVERIFY(!frm.Timer1.isActive());
+    QVERIFY(!frm.GameClock.isActive());
     QCOMPARE(frm.seconds, qint64(0));
     QCOMPARE(frm.moves, qint64(1));
     QCOMPARE(BoardText(frm.board), Ordered);
@@ -223,8 +223,8 @@ void TestOpen::openingEndsTheGame()
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY2(!(qobject_cast<FrmComplete *>(w) && w->isVisible()), "no completion window");
     QCOMPARE(frm.picturePath, path);
-    QCOMPARE(frm.Pic1.size(), QSize(400, 300));
-    QCOMPARE(frm.Pic1.pixel(3, 3), Blue);
+    QCOMPARE(frm.SourcePicture.size(), QSize(400, 300));
+    QCOMPARE(frm.SourcePicture.pixel(3, 3), Blue);
     QCOMPARE(frm.board.picMainSurface().size(), QSize(400, 300));
     QCOMPARE(frm.containerTwips(), QRectF(11400, 5850, 6000, 4500));
     QVERIFY(env.platform().messages.isEmpty());
@@ -243,7 +243,7 @@ void TestOpen::openingClosesTheShownPreview()
     FrmMain frm;
     frm.startUp();
     frm.ImgThumbToolBar_Click();
-    QPointer<FrmPriview> shown = frm.Priview();
+    QPointer<FrmPreview> shown = frm.Preview();
     QVERIFY(shown->isVisible());
     QCOMPARE(frm.previewShown, true);
 
@@ -254,11 +254,11 @@ void TestOpen::openingClosesTheShownPreview()
     QVERIFY(env.platform().messages.isEmpty());
     QVERIFY(shown.isNull());
     QCOMPARE(frm.previewShown, false);
-    QVERIFY(frm.isPriviewLoaded());
-    QVERIFY(!frm.Priview()->isVisible());
+    QVERIFY(frm.isPreviewLoaded());
+    QVERIFY(!frm.Preview()->isVisible());
 
     frm.ImgThumbToolBar_Click();
-    FrmPriview *preview = frm.Priview();
+    FrmPreview *preview = frm.Preview();
     QVERIFY(preview->isVisible());
     QCOMPARE(frm.previewShown, true);
     QTRY_VERIFY(preview->isActiveWindow());
@@ -296,7 +296,7 @@ void TestOpen::pictureSizeAndPlace()
     frm.imgOpen_Click();
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     // A taller picture is kept at the size it shows.
-    QCOMPARE(frm.Pic1Origin.fullSize, picture);
+    QCOMPARE(frm.SourcePictureOrigin.fullSize, picture);
     QCOMPARE(frm.board.picMainSurface().size(), board);
     QCOMPARE(frm.containerTwips(), container);
     QCOMPARE(BoardText(frm.board), Ordered);
@@ -333,7 +333,7 @@ void TestOpen::picturesThatOpen()
     QVERIFY(env.platform().messages.isEmpty());
     QCOMPARE(frm.picturePath, path);
     const QImage expected = QImage::fromData(bytes);
-    QCOMPARE(frm.Pic1.size(), expected.size());
+    QCOMPARE(frm.SourcePicture.size(), expected.size());
     QCOMPARE(frm.board.picMainSurface().size(), expected.size());
 }
 
@@ -393,7 +393,7 @@ void TestOpen::refusedFilesChangeNothing()
     StartPlaying(frm);
     frm.picturePath = QStringLiteral("/earlier/picture.jpg");
     frm.ImgThumbToolBar_Click();
-    QPointer<FrmPriview> preview = frm.Priview();
+    QPointer<FrmPreview> preview = frm.Preview();
     const QString board = BoardText(frm.board);
 
     env.platform().dialogAnswers.enqueue(path);
@@ -405,11 +405,11 @@ void TestOpen::refusedFilesChangeNothing()
     QVERIFY2(message.contains(path), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("به‌عنوان تصویر باز نشد")), qPrintable(message));
     QCOMPARE(BoardText(frm.board), board);
-    QVERIFY(frm.Timer1.isActive());
+    QVERIFY(frm.GameClock.isActive());
     QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
     QCOMPARE(frm.moves, qint64(2));
     QCOMPARE(frm.picturePath, QStringLiteral("/earlier/picture.jpg"));
-    QCOMPARE(frm.Pic1.size(), QSize(800, 600));
+    QCOMPARE(frm.SourcePicture.size(), QSize(800, 600));
     QCOMPARE(frm.board.picMainSurface().size(), QSize(800, 600));
     QVERIFY(preview && preview->isVisible());
     QCOMPARE(frm.previewShown, true);
@@ -430,8 +430,8 @@ void TestOpen::largestPhotographOpens()
     frm.imgOpen_Click();
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QVERIFY(env.platform().messages.isEmpty());
-    QCOMPARE(frm.Pic1Origin.fullSize, QSize(10000, 10000));
-    QCOMPARE(frm.Pic1.size(), QSize(1080, 1080));
+    QCOMPARE(frm.SourcePictureOrigin.fullSize, QSize(10000, 10000));
+    QCOMPARE(frm.SourcePicture.size(), QSize(1080, 1080));
     QCOMPARE(frm.board.picMainSurface().size(), QSize(1080, 1080));
     QCOMPARE(BoardText(frm.board), Ordered);
 }
@@ -510,18 +510,18 @@ void TestOpen::gameGoesOnWhileThePictureIsRead()
     QCOMPARE(env.platform().heldWork.size(), 1);
     QCOMPARE(frm.picturesUnderWay, 1);
     QVERIFY(frm.picturePath.isEmpty());
-    QVERIFY(frm.Timer1.isActive());
-    QCOMPARE(frm.Pic1.size(), QSize(800, 600));
-    frm.Timer1_Timer();
+    QVERIFY(frm.GameClock.isActive());
+    QCOMPARE(frm.SourcePicture.size(), QSize(800, 600));
+    frm.GameClock_Timer();
     QCOMPARE(frm.seconds, qint64(38));
 
     env.platform().heldWork.dequeue()();
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
     QVERIFY(env.platform().messages.isEmpty());
     QCOMPARE(frm.picturePath, path);
-    QCOMPARE(frm.Pic1.size(), QSize(400, 300));
+    QCOMPARE(frm.SourcePicture.size(), QSize(400, 300));
     QCOMPARE(BoardText(frm.board), Ordered);
-    QVERIFY(!frm.Timer1.isActive());
+    QVERIFY(!frm.GameClock.isActive());
     QCOMPARE(frm.containerTwips(), QRectF(11400, 5850, 6000, 4500));
     QVERIFY(frm.close());
     QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=") + path));
@@ -577,11 +577,11 @@ void TestOpen::laterCommandWins()
     QCOMPARE(BoardText(frm.board), board);
     if (later == QLatin1String("shuffle")) {
         QVERIFY(frm.picturePath.isEmpty());
-        QCOMPARE(frm.Pic1.size(), QSize(800, 600));
-        QVERIFY(frm.Timer1.isActive());
+        QCOMPARE(frm.SourcePicture.size(), QSize(800, 600));
+        QVERIFY(frm.GameClock.isActive());
     } else {
         QCOMPARE(frm.picturePath, second);
-        QCOMPARE(frm.Pic1.size(), QSize(300, 200));
+        QCOMPARE(frm.SourcePicture.size(), QSize(300, 200));
     }
 }
 

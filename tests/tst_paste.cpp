@@ -134,7 +134,7 @@ void pastesWhole(QSize size)
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 60000);
     QVERIFY2(env.platform().messages.isEmpty(), qPrintable(env.platform().messages.join(QLatin1Char('\n'))));
     QCOMPARE(frm.picturePath, PastedPicturePath());
-    QCOMPARE(frm.Pic1Origin.fullSize, size);
+    QCOMPARE(frm.SourcePictureOrigin.fullSize, size);
 }
 } // namespace
 
@@ -200,7 +200,7 @@ void TestPaste::refused()
     QVERIFY2(env.platform().messages.constFirst().contains(told), qPrintable(env.platform().messages.constFirst()));
     // The game goes on as it was.
     QVERIFY(frm.picturePath.isEmpty());
-    QVERIFY(frm.Timer1.isActive());
+    QVERIFY(frm.GameClock.isActive());
     QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
     QVERIFY(!QFile::exists(PastedPicturePath()));
 }
@@ -240,7 +240,7 @@ void TestPaste::fullDiskKeepsTheLastPastedPicture()
     QVERIFY2(env.platform().messages.constFirst().contains(QStringLiteral("ذخیره نمی‌شود")),
              qPrintable(env.platform().messages.constFirst()));
     QCOMPARE(contentsOf(PastedPicturePath()), before);
-    QCOMPARE(frm.Pic1.size(), QSize(120, 90));
+    QCOMPARE(frm.SourcePicture.size(), QSize(120, 90));
     QCOMPARE(frm.picturePath, PastedPicturePath());
     QVERIFY(frm.close());
     QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=") + PastedPicturePath()));
@@ -264,7 +264,7 @@ void TestPaste::silentOwnerBlocksNothing()
     frm.imgOpen_Click();
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturePath, picture, 30000);
     frm.imgRandom_Click();
-    QVERIFY(frm.Timer1.isActive());
+    QVERIFY(frm.GameClock.isActive());
     QVERIFY(frm.close());
     QCOMPARE(env.platform().endProcessCalls, 1);
     QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=") + picture));
@@ -314,10 +314,10 @@ void TestPaste::laterCommandWins()
     QVERIFY(!QFile::exists(PastedPicturePath()));
     if (later == QLatin1String("shuffle")) {
         QVERIFY(frm.picturePath.isEmpty());
-        QVERIFY(frm.Timer1.isActive());
+        QVERIFY(frm.GameClock.isActive());
     } else {
         QCOMPARE(frm.picturePath, picture);
-        QCOMPARE(frm.Pic1.size(), QSize(300, 200));
+        QCOMPARE(frm.SourcePicture.size(), QSize(300, 200));
     }
 }
 

@@ -144,21 +144,21 @@ void TestPictureFormats::formats()
     if (opens) {
         QVERIFY2(env.platform().messages.isEmpty(), qPrintable(env.platform().messages.join(QLatin1Char('\n'))));
         QCOMPARE(frm.picturePath, path);
-        QCOMPARE(frm.Pic1.size(), QSize(300, 200));
+        QCOMPARE(frm.SourcePicture.size(), QSize(300, 200));
         // The game in progress ended, as with any picture opened.
-        QVERIFY(!frm.Timer1.isActive());
+        QVERIFY(!frm.GameClock.isActive());
         QCOMPARE(frm.PicObjectsBorder->size(), QSize(300, 200));
         // Transparent pixels show the board's back colour.
-        QVERIFY(!frm.Pic1.hasAlphaChannel());
+        QVERIFY(!frm.SourcePicture.hasAlphaChannel());
         if (name == QLatin1String("clear.png")) {
-            QCOMPARE(frm.Pic1.pixel(20, 100), BackColour);
-            QCOMPARE(frm.Pic1.pixel(280, 100), QColor(Qt::red).rgb());
+            QCOMPARE(frm.SourcePicture.pixel(20, 100), BackColour);
+            QCOMPARE(frm.SourcePicture.pixel(280, 100), QColor(Qt::red).rgb());
         }
     } else {
         QCOMPARE(env.platform().messages.size(), 1);
         QVERIFY(env.platform().messages.constFirst().contains(name));
         QVERIFY(frm.picturePath.isEmpty());
-        QVERIFY(frm.Timer1.isActive());
+        QVERIFY(frm.GameClock.isActive());
         QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
     }
 }
@@ -186,10 +186,10 @@ void TestPictureFormats::pastedPictureIsSavedAndReopened()
             setClipboard(mime);
             pressCtrlV(frm, env.platform());
             QCOMPARE(frm.picturePath, saved);
-            QCOMPARE(frm.Pic1.size(), size);
+            QCOMPARE(frm.SourcePicture.size(), size);
             QCOMPARE(QImage(saved).size(), size);
         }
-        QVERIFY(!frm.Timer1.isActive());
+        QVERIFY(!frm.GameClock.isActive());
         QVERIFY(env.platform().messages.isEmpty());
         QVERIFY(frm.close());
     }
@@ -198,7 +198,7 @@ void TestPictureFormats::pastedPictureIsSavedAndReopened()
     FrmMain again;
     again.startUp();
     QCOMPARE(again.picturePath, saved);
-    QCOMPARE(again.Pic1.size(), QSize(300, 200));
+    QCOMPARE(again.SourcePicture.size(), QSize(300, 200));
     qunsetenv("XDG_DATA_HOME");
 }
 
@@ -224,13 +224,13 @@ void TestPictureFormats::nothingUsableOnTheClipboard()
     else if (kind == QLatin1String("web"))
         mime->setUrls({QUrl(QStringLiteral("https://www.tilvane.example/cat.jpg"))});
     setClipboard(mime);
-    const QSize before = frm.Pic1.size();
+    const QSize before = frm.SourcePicture.size();
 
     pressCtrlV(frm, env.platform());
 
     QVERIFY(frm.picturePath.isEmpty());
-    QCOMPARE(frm.Pic1.size(), before);
-    QVERIFY(frm.Timer1.isActive());
+    QCOMPARE(frm.SourcePicture.size(), before);
+    QVERIFY(frm.GameClock.isActive());
     QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
     QVERIFY(env.platform().messages.isEmpty());
     QVERIFY(!QFile::exists(PastedPicturePath()));

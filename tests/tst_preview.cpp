@@ -7,7 +7,7 @@
 #include "support/test_files.h"
 #include "support/test_pictures.h"
 #include "support/test_support.h"
-#include "windows/frm_priview.h"
+#include "windows/frm_preview.h"
 
 #include <QLabel>
 #include <QWindow>
@@ -33,13 +33,13 @@ void sendMove(QWidget *target, Qt::MouseButtons buttons, QPoint at = QPoint(20, 
 void showPreview(FrmMain &frm)
 {
     frm.ImgThumbToolBar_Click();
-    QVERIFY(frm.Priview()->isVisible());
-    QTRY_VERIFY(frm.Priview()->isActiveWindow());
+    QVERIFY(frm.Preview()->isVisible());
+    QTRY_VERIFY(frm.Preview()->isActiveWindow());
 }
 
 // Makes the preview the active window again, as coming back to it from
 // another window of the program does.
-void reactivate(FrmMain &frm, FrmPriview *preview)
+void reactivate(FrmMain &frm, FrmPreview *preview)
 {
     frm.activateWindow();
     QTRY_VERIFY(frm.isActiveWindow());
@@ -84,7 +84,7 @@ void TestPreview::kindOfWindow()
     TestEnvironment env;
     FrmMain frm;
     frm.startUp();
-    FrmPriview *preview = frm.Priview();
+    FrmPreview *preview = frm.Preview();
     QVERIFY(!preview->isVisible());
     QVERIFY(!preview->parentWidget());
     QCOMPARE(preview->windowTitle(), QStringLiteral("Preview"));
@@ -125,10 +125,10 @@ void TestPreview::sizeIsAThirdOfThePicture()
     frm.startUp();
     if (picture != QSize(800, 600)) {
         frm.board.assignPicture(filled(picture, qRgb(200, 40, 150)));
-        frm.FormLoad_For_OpenDialog();
+        frm.LayOutBoard();
     }
     showPreview(frm);
-    FrmPriview *preview = frm.Priview();
+    FrmPreview *preview = frm.Preview();
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->frameGeometry().size(), expected);
     QCOMPARE(preview->ImgThumb->geometry(), QRect(QPoint(0, 0), expected));
@@ -146,7 +146,7 @@ void TestPreview::outerSizeTakesTheReportedFrame()
     FrmMain frm;
     frm.startUp();
     showPreview(frm);
-    FrmPriview *preview = frm.Priview();
+    FrmPreview *preview = frm.Preview();
     QCOMPARE(preview->size(), QSize(267 - 10, 200 - 34));
     QCOMPARE(preview->ImgThumb->size(), QSize(267, 200));
 }
@@ -158,7 +158,7 @@ void TestPreview::placeIsNotStoredWherePositionsAreUnknown()
     FrmMain frm;
     frm.startUp();
     showPreview(frm);
-    FrmPriview *preview = frm.Priview();
+    FrmPreview *preview = frm.Preview();
     sendMove(preview->ImgThumb, Qt::NoButton);
     sendMove(preview->ImgThumb, Qt::LeftButton);
     preview->close();
@@ -172,7 +172,7 @@ void TestPreview::frameResizeStretchesUntilTheNextActivation()
     FrmMain frm;
     frm.startUp();
     showPreview(frm);
-    FrmPriview *preview = frm.Priview();
+    FrmPreview *preview = frm.Preview();
     preview->resize(500, 120);
     // The picture covers the outer size, frame included.
     QVERIFY(preview->frameGeometry().width() > 500);
@@ -213,25 +213,25 @@ void TestPreview::storedPlace()
     // nor the board's middle, its outer frame flush with the screen's edges.
     const auto cornerPlace = [&] {
         const QMargins frame = env.platform().frame;
-        return QPoint(env.platform().screen.right() + 1 - frm.Priview()->width() - frame.left() - frame.right(),
+        return QPoint(env.platform().screen.right() + 1 - frm.Preview()->width() - frame.left() - frame.right(),
                       env.platform().screen.top());
     };
     if (expected == QPoint(-1, -1)) {
-        QCOMPARE(frm.Priview()->pos(), cornerPlace());
+        QCOMPARE(frm.Preview()->pos(), cornerPlace());
         showPreview(frm);
-        QCOMPARE(frm.Priview()->pos(), cornerPlace());
-        QVERIFY(!frm.Priview()->frameGeometry().intersects(
+        QCOMPARE(frm.Preview()->pos(), cornerPlace());
+        QVERIFY(!frm.Preview()->frameGeometry().intersects(
             QRect(frm.PicToolbarMenu->mapToGlobal(QPoint(0, 0)), frm.PicToolbarMenu->size())));
-        QVERIFY(!frm.Priview()->frameGeometry().contains(env.platform().screen.center()));
+        QVERIFY(!frm.Preview()->frameGeometry().contains(env.platform().screen.center()));
     } else {
-        QCOMPARE(frm.Priview()->pos(), expected);
+        QCOMPARE(frm.Preview()->pos(), expected);
         showPreview(frm);
-        QCOMPARE(frm.Priview()->pos(), expected);
+        QCOMPARE(frm.Preview()->pos(), expected);
     }
     WriteSetting(QString::fromLatin1(SettingKey::Top), QStringLiteral("1500"));
     WriteSetting(QString::fromLatin1(SettingKey::Left), QStringLiteral("750"));
-    reactivate(frm, frm.Priview());
-    QCOMPARE(frm.Priview()->pos(), QPoint(50, 100));
+    reactivate(frm, frm.Preview());
+    QCOMPARE(frm.Preview()->pos(), QPoint(50, 100));
 }
 
 // The screen shrinks under a preview near its right edge: the preview
@@ -248,25 +248,25 @@ void TestPreview::screenChangeBringsItBackWhole()
     WriteSetting(QString::fromLatin1(SettingKey::Top), QStringLiteral("1500"));
     WriteSetting(QString::fromLatin1(SettingKey::Left), QStringLiteral("25500")); // 1700 px
     showPreview(frm);
-    QCOMPARE(frm.Priview()->pos(), QPoint(1700, 100));
-    const QSize before = frm.Priview()->size();
+    QCOMPARE(frm.Preview()->pos(), QPoint(1700, 100));
+    const QSize before = frm.Preview()->size();
 
     // The screen drops to 1280 x 720, and the full-screen window with it.
     env.platform().screen = QRect(0, 0, 1280, 720);
     frm.setWindowState(Qt::WindowNoState);
     frm.setGeometry(0, 0, 1280, 720);
     QTRY_COMPARE(frm.height(), 720);
-    const QRect outer = frm.Priview()->frameGeometry();
+    const QRect outer = frm.Preview()->frameGeometry();
     QVERIFY2(
         env.platform().screen.contains(outer),
         qPrintable(QStringLiteral("%1,%2 %3x%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())));
-    QCOMPARE(frm.Priview()->y(), 100);
-    QVERIFY(frm.Priview()->size().height() < before.height());
-    QCOMPARE(frm.Priview()->frameGeometry().height(), twips::toPixels(frm.board.picMainHeight() / 3.0f));
+    QCOMPARE(frm.Preview()->y(), 100);
+    QVERIFY(frm.Preview()->size().height() < before.height());
+    QCOMPARE(frm.Preview()->frameGeometry().height(), twips::toPixels(frm.board.picMainHeight() / 3.0f));
     // Kept: the next activation leaves it where it is.
-    const QPoint place = frm.Priview()->pos();
-    reactivate(frm, frm.Priview());
-    QCOMPARE(frm.Priview()->pos(), place);
+    const QPoint place = frm.Preview()->pos();
+    reactivate(frm, frm.Preview());
+    QCOMPARE(frm.Preview()->pos(), place);
 }
 
 void TestPreview::pointerOverThePicture_data()
@@ -288,7 +288,7 @@ void TestPreview::pointerOverThePicture()
     FrmMain frm;
     frm.startUp();
     showPreview(frm);
-    FrmPriview *preview = frm.Priview();
+    FrmPreview *preview = frm.Preview();
     preview->move(140, 70);
     QVERIFY(stored(env, QStringLiteral("Top")).isEmpty());
 
@@ -312,7 +312,7 @@ void TestPreview::restingPointerLeavesTheFileAlone()
     FrmMain frm;
     frm.startUp();
     showPreview(frm);
-    FrmPriview *preview = frm.Priview();
+    FrmPreview *preview = frm.Preview();
     preview->move(140, 70);
     FlushSettings();
     // The file is replaced whole at every rewrite: count the files it was.
@@ -336,7 +336,7 @@ void TestPreview::draggedPlaceIsKeptAcrossRuns()
         FrmMain frm;
         frm.startUp();
         frm.ImgThumbToolBar_Click();
-        FrmPriview *preview = frm.Priview();
+        FrmPreview *preview = frm.Preview();
         sendMove(preview->ImgThumb, Qt::LeftButton);
         QCOMPARE(env.platform().systemMoves.size(), 1);
         // The window system moves the window after the drag has begun,
@@ -352,7 +352,7 @@ void TestPreview::draggedPlaceIsKeptAcrossRuns()
     FrmMain next;
     next.startUp();
     showPreview(next);
-    QCOMPARE(next.Priview()->pos(), QPoint(700, 400));
+    QCOMPARE(next.Preview()->pos(), QPoint(700, 400));
 }
 
 void TestPreview::closing_data()
@@ -372,7 +372,7 @@ void TestPreview::closing()
     FrmMain frm;
     frm.startUp();
     showPreview(frm);
-    QPointer<FrmPriview> preview = frm.Priview();
+    QPointer<FrmPreview> preview = frm.Preview();
     QCOMPARE(frm.previewShown, true);
 
     if (way == QLatin1String("double-click"))
@@ -389,7 +389,7 @@ void TestPreview::closing()
     }
     QCOMPARE(frm.previewShown, false);
     QTRY_VERIFY(preview.isNull());
-    QVERIFY(!frm.isPriviewLoaded());
+    QVERIFY(!frm.isPreviewLoaded());
     // One click of the preview button shows it again.
     showPreview(frm);
     QCOMPARE(frm.previewShown, true);
@@ -421,7 +421,7 @@ void TestPreview::opacity()
     frm.startUp();
     WriteSetting(QString::fromLatin1(SettingKey::Trans), trans);
     WriteSetting(QString::fromLatin1(SettingKey::TransValue), transValue);
-    FrmPriview *preview = frm.Priview();
+    FrmPreview *preview = frm.Preview();
     QCOMPARE(env.platform().alphas.value(preview, -1), atLoad);
     showPreview(frm);
     QCOMPARE(env.platform().alphas.value(preview, -1), whenShown);

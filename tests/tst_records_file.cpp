@@ -49,7 +49,7 @@ QString winGame(FrmMain &frm, int seconds)
     frm.setRandomSource(std::make_unique<ScriptedRandomSource>(oneSwapShuffle(frm.board.lastTile)));
     frm.imgRandom_Click();
     for (int i = 0; i < seconds; ++i)
-        frm.Timer1_Timer();
+        frm.GameClock_Timer();
     CompletionWatch watch(frm);
     QTest::mouseClick(frm.PicObjects[1], Qt::LeftButton);
     QTest::mouseClick(frm.PicObjects[2], Qt::LeftButton);
@@ -62,7 +62,7 @@ QString winGame(FrmMain &frm, int seconds)
 QString completionLine(FrmMain &frm)
 {
     CompletionWatch watch(frm);
-    frm.Check();
+    frm.ShowCompletionIfSolved();
     return watch.seen.size() == 1 ? watch.seen.first().record : QStringLiteral("(no completion window)");
 }
 

@@ -124,7 +124,7 @@ void TestReducedPicture::boardIsTheFullPicturesBoard()
     const double difference = MeanDifference(frm.board.picMainSurface(), expected);
     QVERIFY2(difference < MaxDifference, qPrintable(QString::number(difference)));
     // No more pixels kept than the board shows.
-    QVERIFY(frm.Pic1.height() <= board.height());
+    QVERIFY(frm.SourcePicture.height() <= board.height());
 }
 
 void TestReducedPicture::laterWindowHeightsGetTheirOwnFit()
@@ -160,7 +160,7 @@ void TestReducedPicture::laterWindowHeightsGetTheirOwnFit()
         QCOMPARE(expected.size(), step.board);
         // Read again for each fit: never blown up from a smaller copy, nor
         // more pixels kept than the board shows.
-        QCOMPARE(frm.Pic1.size(), step.board);
+        QCOMPARE(frm.SourcePicture.size(), step.board);
         const double difference = MeanDifference(frm.board.picMainSurface(), expected);
         QVERIFY2(difference < MaxDifference,
                  qPrintable(QStringLiteral("window %1: %2").arg(step.windowHeight).arg(difference)));
@@ -233,7 +233,7 @@ void TestReducedPicture::growingWindowRefitsFromMemory()
     }
     QCOMPARE(frm.picturePath, path);
     QCOMPARE(frm.board.picMainSurface().size(), QSize(135, 540));
-    QCOMPARE(frm.Pic1.size(), QSize(135, 540));
+    QCOMPARE(frm.SourcePicture.size(), QSize(135, 540));
     if (replaced) {
         QImage other = detailedPicture(QSize(500, 2000)).mirrored(true, true);
         other.invertPixels();
@@ -246,7 +246,7 @@ void TestReducedPicture::growingWindowRefitsFromMemory()
     // Decoded again for the new height from what was read at the start, at
     // the full picture's quality, never blown up from the smaller copy.
     QCOMPARE(frm.board.picMainSurface().size(), QSize(270, 1080));
-    QCOMPARE(frm.Pic1.size(), QSize(270, 1080));
+    QCOMPARE(frm.SourcePicture.size(), QSize(270, 1080));
     const QImage expected = fullSizeBoard(firstCopy, frm.scaleHeightTwips());
     const double difference = MeanDifference(frm.board.picMainSurface(), expected);
     QVERIFY2(difference < MaxDifference, qPrintable(QString::number(difference)));

@@ -85,7 +85,7 @@ void TestStartup::firstStart()
     QVERIFY(!frm.board.tiles[0].border());
     QCOMPARE(frm.windowTitle(), QStringLiteral("Tilvane 2.6"));
     QCOMPARE(frm.moves, qint64(1));
-    QVERIFY(!frm.Timer1.isActive());
+    QVERIFY(!frm.GameClock.isActive());
     QVERIFY(frm.picturePath.isEmpty());
     QCOMPARE(frm.board.picMainSurface().size(), QSize(800, 600));
     QVERIFY(frm.isVisible());
@@ -156,7 +156,7 @@ void TestStartup::reopensLastPicture()
     FrmMain frm;
     frm.startUp();
     QCOMPARE(frm.picturePath, path);
-    QCOMPARE(frm.Pic1.size(), QSize(400, 300));
+    QCOMPARE(frm.SourcePicture.size(), QSize(400, 300));
     QCOMPARE(frm.board.picMainSurface().size(), QSize(400, 300));
     QCOMPARE(frm.board.picMainSurface().pixel(5, 5), qRgb(10, 120, 200));
     QVERIFY(frm.PicObjectsBorder->isVisible());
@@ -213,7 +213,7 @@ void TestStartup::failedReopening()
     FrmMain frm;
     frm.startUp();
     QVERIFY(frm.picturePath.isEmpty());
-    QCOMPARE(frm.Pic1.size(), QSize(800, 600));
+    QCOMPARE(frm.SourcePicture.size(), QSize(800, 600));
     QCOMPARE(frm.board.picMainSurface().size(), QSize(800, 600));
     // A picture that was to come back and did not is named, with the reason.
     if (openLast == "1") {
@@ -261,7 +261,7 @@ void TestStartup::slowReopening()
     frm.startUp();
     QVERIFY(frm.isVisible());
     QVERIFY(frm.picturePath.isEmpty());
-    QCOMPARE(frm.Pic1.size(), QSize(800, 600));
+    QCOMPARE(frm.SourcePicture.size(), QSize(800, 600));
     QCOMPARE(env.platform().heldWork.size(), 1);
     QVERIFY(frm.PicObjectsBorder->isHidden());
     if (lands == QLatin1String("never"))
@@ -274,8 +274,8 @@ void TestStartup::slowReopening()
     QCoreApplication::processEvents();
     QVERIFY(frm.PicObjectsBorder->isVisible());
     QCOMPARE(frm.picturePath, taken ? path : QString());
-    QCOMPARE(frm.Pic1.size(), taken ? QSize(400, 300) : QSize(800, 600));
-    QCOMPARE(frm.board.picMainSurface().size(), frm.Pic1.size());
+    QCOMPARE(frm.SourcePicture.size(), taken ? QSize(400, 300) : QSize(800, 600));
+    QCOMPARE(frm.board.picMainSurface().size(), frm.SourcePicture.size());
     if (taken) {
         QCOMPARE(frm.board.picMainSurface().pixel(5, 5), qRgb(10, 120, 200));
         QCOMPARE(frm.containerTwips().size(), QSizeF(6000, 4500));
@@ -331,7 +331,7 @@ void TestStartup::lastPictureReadBeforeTheWindow()
     QVERIFY(!PictureReadAhead::take());
     frm.startUp();
     QTRY_COMPARE(frm.picturePath, again);
-    QCOMPARE(frm.Pic1.size(), QSize(1440, 1080));
+    QCOMPARE(frm.SourcePicture.size(), QSize(1440, 1080));
 }
 
 void TestStartup::boardIsCentredOnTheScreen()

@@ -5,7 +5,7 @@
 #include "support/modal_watcher.h"
 #include "support/test_support.h"
 #include "ui/hit_area.h"
-#include "windows/frm_priview.h"
+#include "windows/frm_preview.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -199,7 +199,7 @@ void TestToolbar::otherButtonsLeaveTheStrip()
 
     QTest::mouseClick(frm.windowHandle(), Qt::LeftButton, {}, onStrip(frm, 241));
     QCOMPARE(env.platform().endProcessCalls, 1);
-    frm.UnloadPriview();
+    frm.UnloadPreview();
 }
 
 // The preview button shows the preview, then closes it; the preview's own
@@ -209,24 +209,24 @@ void TestToolbar::previewToggle()
     TestEnvironment env;
     FrmMain frm;
     frm.startUp();
-    auto shown = [&frm] { return frm.isPriviewLoaded() && frm.Priview()->isVisible(); };
+    auto shown = [&frm] { return frm.isPreviewLoaded() && frm.Preview()->isVisible(); };
 
     frm.ImgThumbToolBar_Click();
     QVERIFY(shown());
     QCOMPARE(frm.previewShown, true);
     frm.ImgThumbToolBar_Click();
-    QVERIFY(!frm.isPriviewLoaded());
+    QVERIFY(!frm.isPreviewLoaded());
     QCOMPARE(frm.previewShown, false);
 
     frm.ImgThumbToolBar_Click();
     QVERIFY(shown());
-    frm.Priview()->close(); // its close box
-    QTRY_VERIFY(!frm.isPriviewLoaded());
+    frm.Preview()->close(); // its close box
+    QTRY_VERIFY(!frm.isPreviewLoaded());
     QCOMPARE(frm.previewShown, false);
     frm.ImgThumbToolBar_Click();
     QVERIFY(shown());
     QCOMPARE(frm.previewShown, true);
-    frm.UnloadPriview();
+    frm.UnloadPreview();
 }
 
 QTEST_MAIN(TestToolbar)

@@ -87,7 +87,7 @@ void FrmComplete::Form_Load()
 
 void FrmComplete::Form_Activate()
 {
-    main_.Timer1.stop();
+    main_.GameClock.stop();
     lblTime->setText(QString::number(main_.seconds) + QStringLiteral(" Sec."));
     lblClicks->setText(QString::number(main_.moves));
     countWonGame();

@@ -206,7 +206,7 @@ void FrmSettings::cmdOK_Click()
             continue;
         const std::vector<::Level> steps = level.layoutSteps();
         if (steps.size() == 1 && main_.level() == steps.front())
-            main_.FormLoad_For_OpenDialog();
+            main_.LayOutBoard();
         for (const ::Level step : steps)
             main_.setLevel(step);
         store(SettingKey::Level, level.nameText());

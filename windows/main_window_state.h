@@ -28,7 +28,7 @@ public:
     // The main window itself: owner of the modal windows, and their icon.
     virtual QWidget &mainWindow() = 0;
     // The board layout.
-    virtual void FormLoad_For_OpenDialog() = 0;
+    virtual void LayOutBoard() = 0;
     // The picture in play as the records of won games know it.
     virtual QByteArray recordPicture() const = 0;
 
@@ -46,7 +46,7 @@ public:
     qint64 seconds = 0;           // the game clock
     QString picturePath;          // the picture file in use; empty for the built-in one
     bool previewShown = false;    // the preview window is open
-    QTimer Timer1;                // game seconds, 1000 ms
+    QTimer GameClock;             // game seconds, 1000 ms
     // Only a game started by a shuffle counts for the records, and only
     // once: the shuffle sets this, every layout and the count clear it.
     bool gameToCount = false;

@@ -402,7 +402,7 @@ void ScreenChangeOnX11::previewStaysOnTheScreen()
     // Nothing stored: the top-right corner, whole on the screen, clear of
     // the menu button and of the board's middle.
     frm.ImgThumbToolBar_Click();
-    FrmPriview *preview = frm.Priview();
+    FrmPreview *preview = frm.Preview();
     QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
     const QRect menu(frm.PicToolbarMenu->mapToGlobal(QPoint(0, 0)), frm.PicToolbarMenu->size());
     const QPoint middle = frm.PicObjectsBorder->mapToGlobal(frm.PicObjectsBorder->rect().center());
@@ -420,11 +420,11 @@ void ScreenChangeOnX11::previewStaysOnTheScreen()
     // 1280 x 720 screen. It comes back whole, the smaller board's third.
     // Shown again, it opens at the place stored.
     frm.ImgThumbToolBar_Click();
-    QTRY_VERIFY_WITH_TIMEOUT(!frm.isPriviewLoaded(), Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!frm.isPreviewLoaded(), Patience);
     WriteSetting(QString::fromLatin1(SettingKey::Left), QString::number(1500 * 15));
     WriteSetting(QString::fromLatin1(SettingKey::Top), QString::number(300 * 15));
     frm.ImgThumbToolBar_Click();
-    preview = frm.Priview();
+    preview = frm.Preview();
     QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
     QTRY_COMPARE_WITH_TIMEOUT(preview->pos(), QPoint(1500, 300), Patience);
     const QSize before = preview->size();
@@ -439,9 +439,9 @@ void ScreenChangeOnX11::previewStaysOnTheScreen()
     // Its new place is its own: shown again, it opens there.
     const QPoint place = preview->pos();
     frm.ImgThumbToolBar_Click();
-    QTRY_VERIFY_WITH_TIMEOUT(!frm.isPriviewLoaded(), Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!frm.isPreviewLoaded(), Patience);
     frm.ImgThumbToolBar_Click();
-    preview = frm.Priview();
+    preview = frm.Preview();
     QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
     QTRY_VERIFY_WITH_TIMEOUT(preview->isActiveWindow(), Patience);
     QCOMPARE(preview->pos(), place);

@@ -5,7 +5,7 @@
 #include "platform/native/x11_window.h"
 #include "settings/settings_store.h"
 #include "windows/frm_about.h"
-#include "windows/frm_priview.h"
+#include "windows/frm_preview.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -150,7 +150,7 @@ void WindowManagerCheck::mainWindowCoversTheScreen()
 
 void WindowManagerCheck::previewGetsItsOnTopStateBack()
 {
-    FrmPriview *preview = frm->Priview();
+    FrmPreview *preview = frm->Preview();
     preview->show();
     QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
     // Active first: a later activation would rightly ask for the state
@@ -167,7 +167,7 @@ void WindowManagerCheck::previewGetsItsOnTopStateBack()
     QVERIFY(activate(frm.get()));
     QVERIFY(activate(preview));
     QTRY_VERIFY_WITH_TIMEOUT(x11::hasState(preview->windowHandle(), "_NET_WM_STATE_ABOVE"), Patience);
-    frm->UnloadPriview();
+    frm->UnloadPreview();
 }
 
 void WindowManagerCheck::aboutWindowCannotBeMinimised()
@@ -195,7 +195,7 @@ void WindowManagerCheck::fixedWindowsOfferOnlyTheirButtons()
     FrmAbout about(*frm);
     about.open();
     QVERIFY(QTest::qWaitForWindowExposed(&about, Patience));
-    FrmPriview *preview = frm->Priview();
+    FrmPreview *preview = frm->Preview();
     preview->show();
     QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
 
@@ -213,7 +213,7 @@ void WindowManagerCheck::fixedWindowsOfferOnlyTheirButtons()
     QVERIFY(!previewActions.contains(maximise));
     QVERIFY(previewActions.contains(resize));
     about.close();
-    frm->UnloadPriview();
+    frm->UnloadPreview();
 }
 
 int main(int argc, char **argv)

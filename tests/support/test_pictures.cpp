@@ -20,6 +20,6 @@ void StartPlaying(FrmMain &frm)
     frm.PicObjects_Click(away[0]);
     frm.PicObjects_Click(away[1]);
     QCOMPARE(frm.moves, qint64(2));
-    QVERIFY(frm.Timer1.isActive());
+    QVERIFY(frm.GameClock.isActive());
     frm.seconds = 37;
 }

@@ -38,12 +38,12 @@ private:
 // The floating preview: the whole picture at a third of the board's size,
 // always on top, dragged by its picture. It keeps no game state; it reads
 // the main window's working picture and the settings store afresh.
-class FrmPriview : public QWidget {
+class FrmPreview : public QWidget {
     Q_OBJECT
 public:
     // Creating the window is loading it: it stays hidden until shown.
-    explicit FrmPriview(MainWindowState &main);
-    ~FrmPriview() override;
+    explicit FrmPreview(MainWindowState &main);
+    ~FrmPreview() override;
 
     // The picture from the main window's working picture, the window sized
     // to a third of it, and the window put on top.

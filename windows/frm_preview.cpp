@@ -1,4 +1,4 @@
-#include "windows/frm_priview.h"
+#include "windows/frm_preview.h"
 
 #include "board/twips.h"
 #include "platform/platform.h"
@@ -112,7 +112,7 @@ void ThumbImage::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
 }
 
-FrmPriview::FrmPriview(MainWindowState &main)
+FrmPreview::FrmPreview(MainWindowState &main)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       main_(main)
 {
@@ -123,12 +123,12 @@ FrmPriview::FrmPriview(MainWindowState &main)
     ImgThumb = new ThumbImage(this);
     ImgThumb->move(0, 0);
     ImgThumb->setToolTip(QStringLiteral("Double Click to Close"));
-    connect(ImgThumb, &ThumbImage::pressed, this, &FrmPriview::ImgThumb_MouseDown);
-    connect(ImgThumb, &ThumbImage::pointerMoved, this, &FrmPriview::ImgThumb_MouseMove);
+    connect(ImgThumb, &ThumbImage::pressed, this, &FrmPreview::ImgThumb_MouseDown);
+    connect(ImgThumb, &ThumbImage::pointerMoved, this, &FrmPreview::ImgThumb_MouseMove);
     connect(ImgThumb, &ThumbImage::doubleClicked, this, &QWidget::close);
     placeSettled_.setSingleShot(true);
     placeSettled_.setInterval(PlaceSettleMs);
-    connect(&placeSettled_, &QTimer::timeout, this, &FrmPriview::storePlace);
+    connect(&placeSettled_, &QTimer::timeout, this, &FrmPreview::storePlace);
 
     LoadImage();
     // At first showing the opacity is the preview's own, not "TransValue".
@@ -136,12 +136,12 @@ FrmPriview::FrmPriview(MainWindowState &main)
     restoreStoredPlace();
 }
 
-FrmPriview::~FrmPriview()
+FrmPreview::~FrmPreview()
 {
     storePendingPlace();
 }
 
-void FrmPriview::LoadImage()
+void FrmPreview::LoadImage()
 {
     SetTopMost(this);
     const float thumbWidth = main_.board.picMainWidth() / 3.0f;
@@ -160,14 +160,14 @@ void FrmPriview::LoadImage()
     resize((outer - systemFrameSize()).expandedTo(QSize(1, 1)));
 }
 
-bool FrmPriview::event(QEvent *event)
+bool FrmPreview::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         Form_Activate();
     return QWidget::event(event);
 }
 
-void FrmPriview::showEvent(QShowEvent *event)
+void FrmPreview::showEvent(QShowEvent *event)
 {
     StackOverMainWindow(*this, main_);
     // A shown preview becomes the active window, also where no window
@@ -176,14 +176,14 @@ void FrmPriview::showEvent(QShowEvent *event)
     activateWindow();
 }
 
-void FrmPriview::Form_Activate()
+void FrmPreview::Form_Activate()
 {
     LoadImage();
     ApplyStoredTransparency(this, UnreadableTransparency::SkipFailingStep);
     restoreStoredPlace();
 }
 
-void FrmPriview::restoreStoredPlace()
+void FrmPreview::restoreStoredPlace()
 {
     float top = 0;
     const bool hasTop = SettingToSingle(ReadSetting(QString::fromLatin1(SettingKey::Top)), &top);
@@ -204,7 +204,7 @@ void FrmPriview::restoreStoredPlace()
     }
 }
 
-void FrmPriview::followScreen()
+void FrmPreview::followScreen()
 {
     LoadImage();
     const QRect screen = platform().screenGeometry(&main_.mainWindow());
@@ -221,13 +221,13 @@ void FrmPriview::followScreen()
 // The frame and caption as the window system reports them. A window
 // manager may draw a shadow around its frame, which Qt counts as frame too;
 // the picture must not shrink by it.
-QSize FrmPriview::systemFrameSize()
+QSize FrmPreview::systemFrameSize()
 {
     const QMargins frame = platform().frameMargins(this);
     return QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
 }
 
-void FrmPriview::storePlace()
+void FrmPreview::storePlace()
 {
     placeSettled_.stop();
     // Where the window system keeps window places to itself, the position
@@ -239,13 +239,13 @@ void FrmPriview::storePlace()
     writeChanged(SettingKey::Left, placeText(x()));
 }
 
-void FrmPriview::storePendingPlace()
+void FrmPreview::storePendingPlace()
 {
     if (placeSettled_.isActive())
         storePlace();
 }
 
-void FrmPriview::resizeEvent(QResizeEvent *event)
+void FrmPreview::resizeEvent(QResizeEvent *event)
 {
     // The picture covers the outer size: the frame and caption cut it off
     // at the right and the bottom.
@@ -255,7 +255,7 @@ void FrmPriview::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-void FrmPriview::moveEvent(QMoveEvent *event)
+void FrmPreview::moveEvent(QMoveEvent *event)
 {
     // The window system's move returns at once and the drag goes on without
     // pointer events over the picture; keep the store in step with it.
@@ -264,20 +264,20 @@ void FrmPriview::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
 }
 
-void FrmPriview::closeEvent(QCloseEvent *event)
+void FrmPreview::closeEvent(QCloseEvent *event)
 {
     storePendingPlace();
     main_.previewShown = false;
     event->accept();
 }
 
-void FrmPriview::ImgThumb_MouseDown()
+void FrmPreview::ImgThumb_MouseDown()
 {
     dragging_ = false;
     setCursor(Qt::SizeAllCursor);
 }
 
-void FrmPriview::ImgThumb_MouseMove(Qt::MouseButtons buttons)
+void FrmPreview::ImgThumb_MouseMove(Qt::MouseButtons buttons)
 {
     if (buttons != Qt::LeftButton) {
         dragging_ = false;
