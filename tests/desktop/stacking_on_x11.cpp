@@ -141,7 +141,7 @@ void StackingOnX11::previewStaysAboveTheGame()
 {
     frm->imgRandom_Click();
     frm->ImgThumbToolBar_Click();
-    QPointer<FrmPriview> preview = frm->Priview();
+    QPointer<FrmPreview> preview = frm->Preview();
     QVERIFY(QTest::qWaitForWindowExposed(preview, Patience));
     // The player clicks once the preview has come up with the focus, and
     // the window manager has seen it go.
@@ -194,7 +194,7 @@ void StackingOnX11::gameStaysAbovePanelsWhileItsWindowIsOpen()
         dialog->open();
     } else {
         frm->ImgThumbToolBar_Click();
-        shown = frm->Priview();
+        shown = frm->Preview();
     }
     QVERIFY(QTest::qWaitForWindowExposed(shown, Patience));
     QTRY_VERIFY_WITH_TIMEOUT(shown->isActiveWindow(), Patience);
@@ -205,7 +205,7 @@ void StackingOnX11::gameStaysAbovePanelsWhileItsWindowIsOpen()
     if (dialog)
         dialog->close();
     else
-        frm->UnloadPriview();
+        frm->UnloadPreview();
 }
 
 void StackingOnX11::keysActAsSoonAsADialogHasClosed()
