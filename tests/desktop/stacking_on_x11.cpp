@@ -11,7 +11,7 @@
 #include "support/test_support.h"
 #include "windows/frm_about.h"
 #include "windows/frm_complete.h"
-#include "windows/frm_priview.h"
+#include "windows/frm_preview.h"
 #include "windows/frm_settings.h"
 #include "x_screen.h"
 #include "xtest_keyboard.h"
