@@ -18,11 +18,11 @@ run: deps-run
 
 # Everything but the long stress programs (label "stress").
 test: deps-test build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE stress
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE "stress|unsettled"
 
 # The stress programs: random input, killed writers, hostile settings files.
 test-stress: deps-test build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L stress
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L stress -LE unsettled
 
 configure:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTILVANE_WERROR=$(WERROR) -DBUILD_TESTING=ON

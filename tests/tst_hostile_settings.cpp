@@ -90,9 +90,11 @@ bool isGameValue(const QString &key, const QString &text, const QString &picture
 {
     bool ok = false;
     const int number = text.toInt(&ok);
-    if (key == QLatin1String("Installed") || key == QLatin1String("Play Sound") || key == QLatin1String("2.6"))
+    if (key == QLatin1String("Installed") || key == QLatin1String("2.6"))
         return text == QLatin1String("1");
-    if (key == QLatin1String("Trans") || key == QLatin1String("PuzzleBorder") || key == QLatin1String("OpenLastImage"))
+    // The settings window's check boxes, "Play Sound" among them, store "0" or "1".
+    if (key == QLatin1String("Trans") || key == QLatin1String("PuzzleBorder") || key == QLatin1String("OpenLastImage")
+        || key == QLatin1String("Play Sound"))
         return text == QLatin1String("0") || text == QLatin1String("1");
     if (key == QLatin1String("TransValue"))
         return ok && number >= 10 && number <= 255 && text == QString::number(number);

@@ -79,6 +79,14 @@ bool shownOnScreen(QWidget *widget)
            == widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Waits until the check holds once. A compositor's XWayland is read from
+// the windows' own pixmaps, which a repaint can catch half done, so a
+// picture check that held once is not asked again (as QTRY's would be).
+bool holdsWithin(const std::function<bool()> &check)
+{
+    return QTest::qWaitFor(check, Patience);
+}
+
 // The clock sits in the bottom-right corner, where a panel along the
 // bottom edge would cover it: whether the screen shows the game's own
 // drawing there.
@@ -146,7 +154,7 @@ void StackingOnX11::previewStaysAboveTheGame()
     // The player clicks once the preview has come up with the focus, and
     // the window manager has seen it go.
     QTRY_VERIFY_WITH_TIMEOUT(preview->isActiveWindow(), Patience);
-    QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(preview), Patience);
+    QVERIFY(holdsWithin([&] { return shownOnScreen(preview); }));
 
     // A click on a tile, then on the background: each makes the full-screen
     // game the active window, and the window manager raises it, above the
@@ -157,8 +165,8 @@ void StackingOnX11::previewStaysAboveTheGame()
         QVERIFY2(!onScreen(preview).adjusted(-40, -40, 40, 40).contains(where), what);
         input_.click(where.x(), where.y());
         QTRY_VERIFY2_WITH_TIMEOUT(frm->isActiveWindow(), what, Patience);
-        QTRY_VERIFY2_WITH_TIMEOUT(shownOnScreen(preview), what, Patience);
-        QTRY_VERIFY2_WITH_TIMEOUT(clockShown(*frm), what, Patience);
+        QVERIFY2(holdsWithin([&] { return shownOnScreen(preview); }), what);
+        QVERIFY2(holdsWithin([&] { return clockShown(*frm); }), what);
         QCOMPARE(frm->previewShown, true);
     }
     // The whole screen, to look at, when asked for.
@@ -201,7 +209,7 @@ void StackingOnX11::gameStaysAbovePanelsWhileItsWindowIsOpen()
 
     // A window manager that moves the game below its panels does so when
     // the other window takes the focus, which has happened by now.
-    QTRY_VERIFY_WITH_TIMEOUT(clockShown(*frm), Patience);
+    QVERIFY(holdsWithin([&] { return clockShown(*frm); }));
     if (dialog)
         dialog->close();
     else
