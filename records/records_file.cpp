@@ -92,29 +92,9 @@ bool changeUnderLock(const QString &path, const std::function<bool(GameRecords &
 {
     if (tooLarge)
         *tooLarge = false;
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *why = QCoreApplication::translate("RecordsFile", "its folder \"%1\" cannot be created")
-                   .arg(QDir::toNativeSeparators(folder));
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!LockFileForChange(path, &lock, LockWaitMs, why))
         return false;
-    }
-    const QString lockPath = path + QStringLiteral(".lock");
-    QString lockWhy;
-    if (!IsRegularFileOrAbsent(lockPath, &lockWhy)) {
-        *why = QCoreApplication::translate("RecordsFile", "its lock file \"%1\" is unusable (%2)")
-                   .arg(QDir::toNativeSeparators(lockPath), lockWhy);
-        return false;
-    }
-    RemoveAbandonedLockFile(lockPath);
-    QLockFile lock(lockPath);
-    if (!lock.tryLock(LockWaitMs)) {
-        *why = lock.error() == QLockFile::LockFailedError
-                   ? QCoreApplication::translate("RecordsFile", "its lock file \"%1\" stays taken")
-                         .arg(QDir::toNativeSeparators(lockPath))
-                   : QCoreApplication::translate("RecordsFile", "its lock file \"%1\" cannot be created")
-                         .arg(QDir::toNativeSeparators(lockPath));
-        return false;
-    }
     if (!ReadRecordsFile(path, records, why, tooLarge))
         return false;
     if (!change(*records))

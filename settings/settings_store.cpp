@@ -506,29 +506,9 @@ void load(Store &s)
 bool writeFile(const QString &path, const QList<std::pair<QString, QString>> &changes, QSettings::SettingsMap *merged,
                QString *why, const std::function<void(const QSettings::SettingsMap &)> &found = {})
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *why = QCoreApplication::translate("Files", "its folder \"%1\" cannot be created")
-                   .arg(QDir::toNativeSeparators(folder));
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!LockFileForChange(path, &lock, LockWaitMs, why))
         return false;
-    }
-    const QString lockPath = path + QStringLiteral(".lock");
-    QString lockWhy;
-    if (!IsRegularFileOrAbsent(lockPath, &lockWhy)) {
-        *why = QCoreApplication::translate("Settings", "its lock file \"%1\" is unusable (%2)")
-                   .arg(QDir::toNativeSeparators(lockPath), lockWhy);
-        return false;
-    }
-    RemoveAbandonedLockFile(lockPath);
-    QLockFile lock(lockPath);
-    if (!lock.tryLock(LockWaitMs)) {
-        *why = lock.error() == QLockFile::LockFailedError
-                   ? QCoreApplication::translate("Settings", "its lock file \"%1\" stays taken")
-                         .arg(QDir::toNativeSeparators(lockPath))
-                   : QCoreApplication::translate("Settings", "its lock file \"%1\" cannot be created")
-                         .arg(QDir::toNativeSeparators(lockPath));
-        return false;
-    }
     if (!readFile(path, merged, why))
         return false;
     if (found)

@@ -63,6 +63,18 @@
         <source>a link stands in its place and cannot be removed</source>
         <translation>به جای آن یک پیوند هست که برداشته نمی‌شود</translation>
     </message>
+    <message>
+        <source>its lock file &quot;%1&quot; is unusable (%2)</source>
+        <translation>پرونده قفلش، «⁨%1⁩»، به کار نمی‌آید (⁨%2⁩)</translation>
+    </message>
+    <message>
+        <source>its lock file &quot;%1&quot; stays taken</source>
+        <translation>پرونده قفلش، «⁨%1⁩»، در دست برنامه دیگری می‌ماند</translation>
+    </message>
+    <message>
+        <source>its lock file &quot;%1&quot; cannot be created</source>
+        <translation>پرونده قفلش، «⁨%1⁩»، ساخته نمی‌شود</translation>
+    </message>
 </context>
 <context>
     <name>KeptGame</name>
@@ -176,18 +188,6 @@ New records are kept until the game is closed.</source>
         <translation>پوشه‌اش، «⁨%1⁩»، ساخته نمی‌شود</translation>
     </message>
     <message>
-        <source>its lock file &quot;%1&quot; is unusable (%2)</source>
-        <translation>پرونده قفلش، «⁨%1⁩»، به کار نمی‌آید (⁨%2⁩)</translation>
-    </message>
-    <message>
-        <source>its lock file &quot;%1&quot; stays taken</source>
-        <translation>پرونده قفلش، «⁨%1⁩»، در دست برنامه دیگری می‌ماند</translation>
-    </message>
-    <message>
-        <source>its lock file &quot;%1&quot; cannot be created</source>
-        <translation>پرونده قفلش، «⁨%1⁩»، ساخته نمی‌شود</translation>
-    </message>
-    <message>
         <source>the system names no data folder for this user</source>
         <translation>سیستم پوشه‌ای برای داده‌های این کاربر معرفی نمی‌کند</translation>
     </message>
@@ -209,18 +209,6 @@ Changes are kept until the game is closed.</source>
 The game runs on its default settings, and changes are kept until it is closed.</source>
         <translation>پرونده تنظیمات «⁨%1⁩» دست‌نخورده می‌ماند: ⁨%2⁩.
 بازی با تنظیمات پیش‌فرض اجرا می‌شود و تغییرها تا بسته شدن آن نگه داشته می‌شوند.</translation>
-    </message>
-    <message>
-        <source>its lock file &quot;%1&quot; is unusable (%2)</source>
-        <translation>پرونده قفلش، «⁨%1⁩»، به کار نمی‌آید (⁨%2⁩)</translation>
-    </message>
-    <message>
-        <source>its lock file &quot;%1&quot; stays taken</source>
-        <translation>پرونده قفلش، «⁨%1⁩»، در دست برنامه دیگری می‌ماند</translation>
-    </message>
-    <message>
-        <source>its lock file &quot;%1&quot; cannot be created</source>
-        <translation>پرونده قفلش، «⁨%1⁩»، ساخته نمی‌شود</translation>
     </message>
     <message>
         <source>it would hold more than the %1 lines it may</source>

@@ -1,9 +1,11 @@
 #include "platform/system/files.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QThread>
 
@@ -266,6 +268,33 @@ bool ReadExactly(QFile &file, char *into, qint64 count)
         if (got <= 0)
             return false;
         done += got;
+    }
+    return true;
+}
+
+bool LockFileForChange(const QString &path, QLockFile *lock, int waitMs, QString *why)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *why = QCoreApplication::translate("Files", "its folder \"%1\" cannot be created")
+                   .arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    const QString lockPath = lock->fileName();
+    QString lockWhy;
+    if (!IsRegularFileOrAbsent(lockPath, &lockWhy)) {
+        *why = QCoreApplication::translate("Files", "its lock file \"%1\" is unusable (%2)")
+                   .arg(QDir::toNativeSeparators(lockPath), lockWhy);
+        return false;
+    }
+    RemoveAbandonedLockFile(lockPath);
+    if (!lock->tryLock(waitMs)) {
+        *why = lock->error() == QLockFile::LockFailedError
+                   ? QCoreApplication::translate("Files", "its lock file \"%1\" stays taken")
+                         .arg(QDir::toNativeSeparators(lockPath))
+                   : QCoreApplication::translate("Files", "its lock file \"%1\" cannot be created")
+                         .arg(QDir::toNativeSeparators(lockPath));
+        return false;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class QLockFile;
+
 #include <QByteArray>
 #include <QString>
 
@@ -62,3 +64,8 @@ bool IsRegularFileOrAbsent(const QString &path, QString *error);
 // owner keeps a file lock on it while it lives) and that stays empty a
 // moment later is removed.
 void RemoveAbandonedLockFile(const QString &lockPath);
+
+// Makes the folder of the file at path and takes the file's lock
+// (path.lock) into *lock, waiting up to waitMs for another copy of the game
+// to let it go; false, with why, when it cannot.
+bool LockFileForChange(const QString &path, QLockFile *lock, int waitMs, QString *why);
