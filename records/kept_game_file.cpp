@@ -39,6 +39,8 @@ struct Writer {
     std::condition_variable idle; // nothing waiting, nothing being written
     std::optional<Job> pending;
     bool writing = false;
+    bool settling = false; // waiting for a burst of swaps to end
+    bool hurry = false;    // someone waits for the file: no more settling
     bool threadAlive = false;
     bool playerTold = false;
 };
@@ -51,6 +53,12 @@ Writer &writer()
 
 // How long the writing thread waits for the next write before it ends.
 constexpr std::chrono::seconds Linger{5};
+// How long a write waits for the next one to take its place. A player's
+// swaps come seconds apart, each written on its own; swaps made in a burst
+// (a quick pair of clicks after another) are written once, as the last of
+// them left the game, and leave the other processor and the disk alone
+// while they go on.
+constexpr std::chrono::milliseconds Settle{200};
 
 bool onApplicationThread()
 {
@@ -107,8 +115,14 @@ void drain()
     for (;;) {
         if (!w.pending && (!linger || !w.work.wait_for(lock, Linger, [&w] { return w.pending.has_value(); }))) {
             w.threadAlive = false;
+            w.hurry = false;
             w.idle.notify_all();
             return;
+        }
+        if (linger && !w.hurry) {
+            w.settling = true;
+            w.work.wait_for(lock, Settle, [&w] { return w.hurry; });
+            w.settling = false;
         }
         const Job job = std::move(*w.pending);
         w.pending.reset();
@@ -118,8 +132,10 @@ void drain()
         const bool done = carryOut(job, &why);
         lock.lock();
         w.writing = false;
-        if (!w.pending)
+        if (!w.pending) {
+            w.hurry = false;
             w.idle.notify_all();
+        }
         if (!done && !w.playerTold) {
             w.playerTold = true;
             lock.unlock();
@@ -138,8 +154,9 @@ void ask(Job job)
         const std::lock_guard lock(w.mutex);
         w.pending = std::move(job);
         if (w.threadAlive) {
-            // A thread busy writing takes this next, without a word.
-            if (!w.writing)
+            // A thread busy writing, or waiting for the burst to end,
+            // takes this next without a word.
+            if (!w.writing && !w.settling)
                 w.work.notify_one();
             return;
         }
@@ -225,5 +242,9 @@ bool FinishKeepingGames(std::chrono::milliseconds wait)
 {
     Writer &w = writer();
     std::unique_lock lock(w.mutex);
+    if (w.pending || w.writing) {
+        w.hurry = true;
+        w.work.notify_all();
+    }
     return w.idle.wait_for(lock, wait, [&w] { return !w.pending && !w.writing; });
 }
