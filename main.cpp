@@ -5,8 +5,11 @@
 #include "platform/translations.h"
 #include "records/kept_game_file.h"
 #include "settings/settings_store.h"
+#include "sound/game_sound.h"
 
 #include <QApplication>
+
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -34,11 +37,6 @@ int main(int argc, char *argv[])
     // Before anything can say a word: the settings' first look may already
     // have a notice to give.
     InstallTranslations();
-    // Made before the window, which reads the settings as it is built, and
-    // gone after it, so writes made as it goes still reach the disk.
-    SettingsStore settings(DefaultSettingsLocation(), DefaultSettingsBackend());
-    const CurrentSettingsStore currentSettings(settings);
-
     // SIGTERM, SIGINT and SIGHUP end the game as a close request does. The handler
     // is in place before the window is built, since building it already
     // reads the settings and the last picture; a request that comes meanwhile
@@ -48,16 +46,32 @@ int main(int argc, char *argv[])
         if (window)
             window->close();
     });
-    FrmMain frmMain;
-    window = &frmMain;
-    frmMain.startUp();
-    // Qt ends the game with exit() when the connection to the display
-    // breaks: what shutdown writes is written on the way out all the same.
-    const WritesOnAbruptExit shutdownWrites([&frmMain] {
-        frmMain.writeShutdownSettings();
+    int result = 0;
+    bool soundLetGo = true;
+    {
+        // Made before the window, which reads the settings as it is built,
+        // and gone after it, so writes made as it goes still reach the disk.
+        SettingsStore settings(DefaultSettingsLocation(), DefaultSettingsBackend());
+        const CurrentSettingsStore currentSettings(settings);
+        FrmMain frmMain;
+        window = &frmMain;
+        frmMain.startUp();
+        // Qt ends the game with exit() when the connection to the display
+        // breaks: what shutdown writes is written on the way out all the same.
+        const WritesOnAbruptExit shutdownWrites([&frmMain] {
+            frmMain.writeShutdownSettings();
+            FlushSettings();
+        });
+        result = QApplication::exec();
+        // The sounds end before the multimedia libraries do.
+        soundLetGo = StopSoundOutput(std::chrono::seconds(2));
         FlushSettings();
-    });
-    const int result = QApplication::exec();
-    FlushSettings();
+        window = nullptr;
+    }
+    // A sound thread stuck on a sound server that stopped answering would
+    // be pulled from under by the libraries' own exit: with everything
+    // written, the game ends without it.
+    if (!soundLetGo)
+        std::_Exit(result);
     return result;
 }

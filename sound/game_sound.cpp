@@ -15,6 +15,12 @@ std::unique_ptr<SoundOutput> &current()
 
 SoundOutput::~SoundOutput() = default;
 
+bool SoundOutput::stop(std::chrono::milliseconds wait)
+{
+    (void)wait;
+    return true;
+}
+
 SoundOutput &soundOutput()
 {
     if (!current())
@@ -27,6 +33,11 @@ std::unique_ptr<SoundOutput> installSoundOutput(std::unique_ptr<SoundOutput> imp
     std::unique_ptr<SoundOutput> previous = std::move(current());
     current() = std::move(impl);
     return previous;
+}
+
+bool StopSoundOutput(std::chrono::milliseconds wait)
+{
+    return !current() || current()->stop(wait);
 }
 
 void playGameSound(GameSound sound)

@@ -3,11 +3,14 @@
 #include "sound/sound_player.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLibrary>
 #include <QThread>
 
 #include <chrono>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -48,8 +51,16 @@ private:
             QLibrary module(QDir(folder).filePath(QStringLiteral("tilvane_sound_player")));
             if (!module.load())
                 continue;
-            if (auto create = reinterpret_cast<CreateSoundPlayerFunction>(module.resolve(CreateSoundPlayerSymbol)))
+            if (auto create = reinterpret_cast<CreateSoundPlayerFunction>(module.resolve(CreateSoundPlayerSymbol))) {
                 player_.reset(create());
+                // The multimedia libraries tear themselves down at exit,
+                // in the reverse order of their making: this runs before,
+                // so a process that ends without main's return (Qt exits
+                // when the display goes) does not pull them from under
+                // this thread.
+                static const bool registered = std::atexit([] { StopSoundOutput(std::chrono::seconds(1)); }) == 0;
+                (void)registered;
+            }
             return;
         }
     }
@@ -68,6 +79,29 @@ LazySoundOutput::~LazySoundOutput()
         thread_->quit();
 }
 
+bool LazySoundOutput::stop(std::chrono::milliseconds wait)
+{
+    stopped_ = true;
+    if (!thread_)
+        return true;
+    // The player goes in its own thread, where it was made, and the
+    // thread with it; asked once, waited for at every call.
+    if (SoundWorker *worker = std::exchange(worker_, nullptr)) {
+        QThread *thread = thread_;
+        QMetaObject::invokeMethod(
+            worker,
+            [worker, thread] {
+                delete worker;
+                thread->quit();
+            },
+            Qt::QueuedConnection);
+    }
+    if (!thread_->wait(QDeadlineTimer(wait.count())))
+        return false;
+    delete std::exchange(thread_, nullptr);
+    return true;
+}
+
 QStringList LazySoundOutput::defaultModuleFolders()
 {
     const QString here = QCoreApplication::applicationDirPath();
@@ -80,6 +114,8 @@ QStringList LazySoundOutput::defaultModuleFolders()
 
 void LazySoundOutput::play(GameSound sound)
 {
+    if (stopped_)
+        return;
     if (!thread_) {
         thread_ = new QThread;
         thread_->setObjectName(QStringLiteral("sound"));

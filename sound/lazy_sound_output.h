@@ -27,14 +27,16 @@ public:
     ~LazySoundOutput() override;
 
     void play(GameSound sound) override;
+    bool stop(std::chrono::milliseconds wait) override;
 
     static QStringList defaultModuleFolders();
 
 private:
     QStringList moduleFolders_;
-    // Left running when the output goes: a thread stuck on a stopped sound
-    // server must not hold up the game's exit, so nobody waits for it.
+    // Waited for by stop() only as long as it is told: a thread stuck on a
+    // stopped sound server must not hold up the game's exit.
     QThread *thread_ = nullptr;
+    bool stopped_ = false;
     SoundWorker *worker_ = nullptr;
     std::shared_ptr<std::atomic<int>> pending_ = std::make_shared<std::atomic<int>>(0);
 };

@@ -13,6 +13,7 @@
 #include "main_window/tile_widget.h"
 #include "platform/system/termination.h"
 #include "settings/settings_store.h"
+#include "sound/game_sound.h"
 #include "support/completion_watch.h"
 #include "xtest_keyboard.h"
 
@@ -26,6 +27,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -109,7 +111,10 @@ int playGame(int argc, char **argv)
     });
     report.start(50);
     const int result = QApplication::exec();
+    const bool soundLetGo = StopSoundOutput(std::chrono::seconds(2));
     FlushSettings();
+    if (!soundLetGo)
+        std::_Exit(result);
     return result;
 }
 
