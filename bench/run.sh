@@ -126,10 +126,12 @@ REOPEN_CONFIG=$work/config-reopen
 mkdir -p "$REOPEN_CONFIG"
 XDG_CONFIG_HOME=$REOPEN_CONFIG "$BENCH" seed "$(realpath "$JPEG")"
 # The same player again, who left a 5 x 5 game unfinished: the next start
-# puts it back.
+# puts it back. The level they play at is stored in their settings.
 KEPT_DATA=$work/data-kept
-mkdir -p "$KEPT_DATA"
-XDG_DATA_HOME=$KEPT_DATA "$BENCH" keep-game 2>>"$work/stderr"
+KEPT_CONFIG=$work/config-kept
+mkdir -p "$KEPT_DATA" "$KEPT_CONFIG"
+XDG_CONFIG_HOME=$KEPT_CONFIG "$BENCH" seed
+XDG_CONFIG_HOME=$KEPT_CONFIG XDG_DATA_HOME=$KEPT_DATA "$BENCH" keep-game 2>>"$work/stderr"
 
 results=$work/results
 : >"$results"
@@ -178,7 +180,7 @@ reopening_first() {
         probe reopened_first FrmMain "$PROBED_GAME"
 }
 kept_game() {
-    XDG_DATA_HOME=$KEPT_DATA probe kept FrmMain "$PROBED_GAME"
+    XDG_CONFIG_HOME=$KEPT_CONFIG XDG_DATA_HOME=$KEPT_DATA probe kept FrmMain "$PROBED_GAME"
 }
 while [ $run -le "$STARTUP_RUNS" ]; do
     if [ $((run % 2)) -eq 1 ]; then

@@ -296,11 +296,12 @@ int measureSwap(int runs)
 }
 
 // A 5 x 5 game on the built-in picture, shuffled, a few swaps in, kept as
-// a player leaves it.
+// a player leaves it, the level stored as the settings window stores it.
 int keepGame()
 {
     FrmMain frm;
     startGame(frm);
+    WriteSetting(QString::fromLatin1(SettingKey::Level), QStringLiteral("Hard"));
     frm.setLevel(Level::Hard);
     frm.imgRandom_Click();
     deliverPending();
@@ -309,6 +310,7 @@ int keepGame()
         timedSwaps(frm, pair, 3);
     frm.seconds = 300;
     frm.keepGame();
+    FlushSettings();
     return FinishKeepingGames(std::chrono::seconds(10)) ? 0 : 1;
 }
 

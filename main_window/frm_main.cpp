@@ -503,7 +503,10 @@ void FrmMain::resumeKeptGame()
     kept_.reset();
     if (kept) {
         resuming_ = true;
-        const bool back = !shuffledOnce_ && kept->picturePath == picturePath && restore(kept->state);
+        // Both callers have just laid the board out for the picture in play
+        // and centred it.
+        const bool back =
+            !shuffledOnce_ && kept->picturePath == picturePath && restore(kept->state, BoardBefore::JustLaidOut);
         resuming_ = false;
         keeping_ = true;
         if (back)

@@ -103,8 +103,11 @@ public:
     void imgRandom_Click(); // shuffle: a new game
     // Puts a game back as snapshot() gave it, on the picture in play at the
     // level it names; false, and nothing changed, for a state that is not
-    // valid or was played on another picture.
-    bool restore(const GameState &state);
+    // valid or was played on another picture. On a board just laid out
+    // afresh for its picture, at the level the state names, the layout a
+    // shuffle begins with is there already and is not made again.
+    enum class BoardBefore { AsItIs, JustLaidOut };
+    bool restore(const GameState &state, BoardBefore before = BoardBefore::AsItIs);
     void imgOpen_Click();         // open a picture, re-centre, repaint
     void ImgThumbToolBar_Click(); // show or close the preview
     void ImgSetting_Click();

@@ -165,7 +165,7 @@ void FrmMain::imgRandom_Click()
     keepGame();
 }
 
-bool FrmMain::restore(const GameState &state)
+bool FrmMain::restore(const GameState &state, BoardBefore before)
 {
     if (!state.isValid() || state.picture != recordPicture())
         return false;
@@ -173,12 +173,14 @@ bool FrmMain::restore(const GameState &state)
     // the board laid out afresh from the source picture.
     ++*pictureRequest;
     shuffledOnce_ = true;
-    for (const GameLevel &level : GameLevels)
-        if (level.level() == state.level)
-            for (const ::Level step : level.layoutSteps())
-                setLevel(step);
-    FormLoad();
-    PaintBackground();
+    if (before != BoardBefore::JustLaidOut || state.level != level_) {
+        for (const GameLevel &level : GameLevels)
+            if (level.level() == state.level)
+                for (const ::Level step : level.layoutSteps())
+                    setLevel(step);
+        FormLoad();
+        PaintBackground();
+    }
     game.restoreTiles(state.tiles);
     selection = state.selection;
     moves = state.moves;
