@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QWindow>
@@ -305,6 +306,7 @@ void FrmMain::startUp()
     followed_ = ScreenFit{scaleHeightTwips(), screenWidthTwips(), screenHeightTwips(), devicePixelRatioF()};
     setWindowState(windowState() | Qt::WindowFullScreen);
     show();
+    windowHandle()->installEventFilter(this);
     watchScreen();
     // While the focus is in the game, be it in this window or in one of its
     // own, the game stays above the desktop's panels: xfwm4 moves a
@@ -638,6 +640,14 @@ void FrmMain::mouseMoveEvent(QMouseEvent *event)
 
 bool FrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // A press anywhere on the game while the preview (or another window of
+    // the game standing over it) has the keyboard gives the board the
+    // keyboard, whatever took the press.
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress) {
+        const QWindow *focus = QGuiApplication::focusWindow();
+        if (focus && focus != windowHandle() && focus->transientParent() == windowHandle())
+            platform().activateOnPress(this, static_cast<QMouseEvent *>(event)->timestamp());
+    }
     if (watched == PicObjectsBorder && event->type() == QEvent::MouseMove)
         hideToolbar();
     return QWidget::eventFilter(watched, event);

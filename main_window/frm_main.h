@@ -51,7 +51,7 @@ public:
     // thread, or removes the kept one when no game is in progress (won,
     // given up by a layout). Nothing while the start is still putting a
     // kept game back.
-    void keepGame();
+    void keepGame() override;
     // Whether keepGame keeps anything (the benchmark weighs a swap without).
     bool keepsGames = true;
 

@@ -90,6 +90,15 @@ public:
     // nothing where some window has the keyboard.
     virtual void reclaimKeyboard(QWidget *window) { (void)window; }
 
+    // A press of the player's on window while one of the game's windows
+    // standing over it (the preview) has the keyboard: the window manager is
+    // asked to activate window, with the press's time.
+    virtual void activateOnPress(QWidget *window, quint64 timestamp)
+    {
+        (void)window;
+        (void)timestamp;
+    }
+
     // The caption buttons a fixed-frame or tool window offers: a close
     // button only, or none at all. Minimise and maximise are never offered;
     // a window whose minimum and maximum sizes agree cannot be resized.

@@ -184,6 +184,21 @@ void QtPlatform::reclaimKeyboard(QWidget *window)
     x11::remap(window->windowHandle());
 }
 
+void QtPlatform::activateOnPress(QWidget *window, quint64 timestamp)
+{
+    // Qt moves the focus to a window whose transient has it by itself, past
+    // the window manager, with the time of the last event it saw. A
+    // compositor that did not see the press (input put into its X server
+    // directly) then keeps its own idea of the focus, and the X server
+    // drops a focus change older than its last one: the board stays
+    // without the keyboard. The window manager decides with the press's
+    // own time.
+    if (!window || !window->isVisible() || RunningNativeWayland())
+        return;
+    x11::requestActivation(window->windowHandle(), static_cast<unsigned long>(timestamp),
+                           QGuiApplication::focusWindow());
+}
+
 void QtPlatform::setCaptionButtons(QWidget *window, CaptionButtons buttons)
 {
     if (!window)

@@ -20,6 +20,7 @@ public:
     void setTopMost(QWidget *window) override;
     void keepAbovePanels(QWidget *window, bool above) override;
     void reclaimKeyboard(QWidget *window) override;
+    void activateOnPress(QWidget *window, quint64 timestamp) override;
     void setCaptionButtons(QWidget *window, CaptionButtons buttons) override;
     QMargins frameMargins(QWidget *window) override;
     bool reportsWindowPosition() override;

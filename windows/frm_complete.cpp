@@ -100,6 +100,10 @@ void FrmComplete::countWonGame()
     if (!main_.gameToCount)
         return;
     main_.gameToCount = false;
+    // Counted, the game is over: it is no longer kept, so a process ended
+    // while this window is up does not bring the won game back to be won
+    // and counted again.
+    main_.keepGame();
     const FinishedGame game{main_.recordPicture(), main_.board.lastTile, main_.seconds, main_.moves};
     // The records file may lie on a mount that answers late or never: the
     // window shows at once, and its records line fills in when known.

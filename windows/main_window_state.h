@@ -31,6 +31,9 @@ public:
     virtual void LayOutBoard() = 0;
     // The picture in play as the records of won games know it.
     virtual QByteArray recordPicture() const = 0;
+    // Keeps the game in progress for the next start, or removes the kept
+    // one once no game is in progress.
+    virtual void keepGame() = 0;
 
     // The level in play. Setting another lays the board out for it; the
     // level already in play changes nothing.

@@ -102,6 +102,25 @@ void requestAbove(QWindow *window, bool above)
     xcb_flush(c);
 }
 
+void requestActivation(QWindow *window, unsigned long timestamp, QWindow *active)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = idOf(window);
+    if (!c || w == XCB_WINDOW_NONE || !window->isVisible())
+        return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = w;
+    event.type = atom(c, "_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 1; // from an application
+    event.data.data32[1] = quint32(timestamp);
+    event.data.data32[2] = active ? idOf(active) : xcb_window_t(XCB_WINDOW_NONE);
+    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+}
+
 bool hasState(QWindow *window, const char *state)
 {
     xcb_connection_t *c = connection();

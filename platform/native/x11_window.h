@@ -16,6 +16,11 @@ bool available();
 // always-on-top state (again), or to take it out of it.
 void requestAbove(QWindow *window, bool above = true);
 
+// Asks the window manager, as an application does, to activate a mapped
+// window in answer to the player's input at timestamp (X server time),
+// active being the window that has the focus now.
+void requestActivation(QWindow *window, unsigned long timestamp, QWindow *active);
+
 // Whether the window manager lists the state atom (e.g. "_NET_WM_STATE_ABOVE")
 // in the window's _NET_WM_STATE.
 bool hasState(QWindow *window, const char *state);

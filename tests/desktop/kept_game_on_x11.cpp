@@ -114,7 +114,10 @@ private:
     bool startGame();
     // The board shown and holding still: two looks alike a moment apart.
     QImage settledBoard(QSize screen);
-    void clickCell(QSize screen, int cell);
+    // A click, and the game's answer to a ping sent after it: it has taken
+    // the click in before the next one comes.
+    bool clickAt(QPoint place);
+    bool clickCell(QSize screen, int cell);
     void keys(std::vector<XTestKeyboard::Step> steps);
     std::optional<KeptGame> kept() const { return ReadKeptGameFile(keptPath()); }
     QString keptPath() const { return home_->filePath(QStringLiteral("data/Tilvane/Tilvane/game.txt")); }
@@ -178,11 +181,27 @@ QImage KeptGameOnX11::settledBoard(QSize screen)
     return {};
 }
 
-void KeptGameOnX11::clickCell(QSize screen, int cell)
+// Two clicks sent at once reach the game in one batch, where the release
+// of the first is reported at the place of the second (Qt under a loaded
+// machine): the first press then clicks nothing. A player's clicks come
+// apart; the game has answered a ping by the time the next one is sent.
+bool KeptGameOnX11::clickAt(QPoint place)
+{
+    unsigned long window = 0;
+    QElapsedTimer t;
+    t.start();
+    while (!(window = keyboard_->windowOfProcess(game_->processId())) && t.elapsed() < Patience)
+        QTest::qWait(50);
+    keyboard_->click(place.x(), place.y());
+    return keyboard_->pinged(window, Patience);
+}
+
+bool KeptGameOnX11::clickCell(QSize screen, int cell)
 {
     const QRect board = boardOn(screen);
     const double w = Photo.width() / 3.0, h = Photo.height() / 3.0;
-    keyboard_->click(int(board.x() + Margin + (cell % 3 + 0.5) * w), int(board.y() + Margin + (cell / 3 + 0.5) * h));
+    return clickAt(
+        QPoint(int(board.x() + Margin + (cell % 3 + 0.5) * w), int(board.y() + Margin + (cell / 3 + 0.5) * h)));
 }
 
 void KeptGameOnX11::keys(std::vector<XTestKeyboard::Step> steps)
@@ -200,7 +219,7 @@ std::optional<KeptGame> KeptGameOnX11::shuffleAndSwap(QSize screen)
     // again until the game is kept. A click on the background first gives
     // the game the focus.
     for (int attempt = 0; attempt < 10 && !kept(); ++attempt) {
-        keyboard_->click(screen.width() / 2, screen.height() - 40);
+        clickAt(QPoint(screen.width() / 2, screen.height() - 40));
         keys({{CodeControl, true, 30}, {CodeR, true, 60}, {CodeR, false, 30}, {CodeControl, false, 30}});
         QElapsedTimer t;
         t.start();
@@ -218,11 +237,11 @@ std::optional<KeptGame> KeptGameOnX11::shuffleAndSwap(QSize screen)
                 // is not the game's: the pair is clicked again until the
                 // swap is kept (a pending choice swaps the same pair).
                 for (int attempt = 0; attempt < 5; ++attempt) {
-                    clickCell(screen, tiles[a].cell);
-                    clickCell(screen, tiles[b].cell);
+                    if (!clickCell(screen, tiles[a].cell) || !clickCell(screen, tiles[b].cell))
+                        return std::nullopt;
                     QElapsedTimer t;
                     t.start();
-                    while (t.elapsed() < 5000) {
+                    while (t.elapsed() < Patience) {
                         const std::optional<KeptGame> now = kept();
                         if (now && now->state.moves == 2)
                             return now;
@@ -267,7 +286,7 @@ void KeptGameOnX11::sameBoardAfterTheProcessEnds()
     else
         // As the shuffle's keys, again until the game has heard them.
         for (int attempt = 0; attempt < 5 && game_->state() != QProcess::NotRunning; ++attempt) {
-            keyboard_->click(screen.width() / 2, screen.height() - 40);
+            clickAt(QPoint(screen.width() / 2, screen.height() - 40));
             keys({{CodeControl, true, 30}, {CodeQ, true, 60}, {CodeQ, false, 30}, {CodeControl, false, 30}});
             game_->waitForFinished(5000);
         }
@@ -325,8 +344,8 @@ void KeptGameOnX11::continuedOnASmallerScreenAndWon()
         int other = 0;
         while (tiles[other].cell != t)
             ++other;
-        clickCell(small, from);
-        clickCell(small, t);
+        QVERIFY(clickCell(small, from));
+        QVERIFY(clickCell(small, t));
         tiles[other].cell = from;
         tiles[t].cell = t;
         ++moves;

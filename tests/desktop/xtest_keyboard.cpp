@@ -1,7 +1,10 @@
 #include "xtest_keyboard.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+
+#include <poll.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +28,8 @@ XTestKeyboard::~XTestKeyboard()
         thread_.join();
     if (display_)
         XCloseDisplay(static_cast<Display *>(display_));
+    if (ownDisplay_)
+        XCloseDisplay(static_cast<Display *>(ownDisplay_));
 }
 
 void XTestKeyboard::activate(unsigned long window)
@@ -84,4 +89,82 @@ void XTestKeyboard::play(std::vector<Step> steps)
         }
         done_ = true;
     });
+}
+
+namespace {
+
+// The 32-bit items of a window's property, empty where it has none.
+std::vector<unsigned long> cardinals(Display *display, Window window, const char *name, Atom type)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type, &actual, &format,
+                           &count, &after, &data)
+            == Success
+        && data && format == 32) {
+        const auto *values = reinterpret_cast<const unsigned long *>(data);
+        items.assign(values, values + count);
+    }
+    if (data)
+        XFree(data);
+    return items;
+}
+
+} // namespace
+
+unsigned long XTestKeyboard::windowOfProcess(long long pid)
+{
+    if (!ownDisplay_)
+        ownDisplay_ = XOpenDisplay(nullptr);
+    auto *display = static_cast<Display *>(ownDisplay_);
+    if (!display)
+        return 0;
+    for (const unsigned long window : cardinals(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        const std::vector<unsigned long> owner = cardinals(display, window, "_NET_WM_PID", XA_CARDINAL);
+        if (!owner.empty() && (long long)(owner.front()) == pid)
+            return window;
+    }
+    return 0;
+}
+
+bool XTestKeyboard::pinged(unsigned long window, int timeoutMs)
+{
+    if (!ownDisplay_)
+        ownDisplay_ = XOpenDisplay(nullptr);
+    auto *display = static_cast<Display *>(ownDisplay_);
+    if (!display || window == 0)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    // The answer goes to the root window, to those who listen there.
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(ping);
+    event.xclient.data.l[1] = ++ping_; // told apart from earlier answers by it
+    event.xclient.data.l[2] = long(window);
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent answer{};
+            XNextEvent(display, &answer);
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols
+                && Atom(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[1] == ping_)
+                return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd wait{ConnectionNumber(display), POLLIN, 0};
+        poll(&wait, 1, int(left.count()));
+    }
 }

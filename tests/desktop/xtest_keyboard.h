@@ -31,9 +31,19 @@ public:
     void activate(unsigned long window);
     // The window that has the keyboard focus on the server now.
     unsigned long focus();
+    // The top-level window the window manager lists for the process pid,
+    // on the display the program runs on; 0 while there is none.
+    unsigned long windowOfProcess(long long pid);
+    // Whether the program owning window has answered a _NET_WM_PING within
+    // timeoutMs. A program answers in turn with its other events, so by
+    // then it has taken in every click and key sent before: the next click
+    // cannot reach it in the same batch as an earlier one.
+    bool pinged(unsigned long window, int timeoutMs);
 
 private:
     void *display_ = nullptr;
+    void *ownDisplay_ = nullptr; // the display the program runs on, for the pings
+    long ping_ = 0;
     std::thread thread_;
     std::atomic<bool> done_{true};
 };
