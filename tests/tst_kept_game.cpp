@@ -243,6 +243,7 @@ void TestKeptGame::anythingThatEndsTheGameRemovesIt_data()
     QTest::newRow("level changed") << "level";
     QTest::newRow("picture opened") << "open";
     QTest::newRow("new shuffle") << "shuffle";
+    QTest::newRow("game won") << "win";
 }
 
 void TestKeptGame::anythingThatEndsTheGameRemovesIt()
@@ -257,7 +258,18 @@ void TestKeptGame::anythingThatEndsTheGameRemovesIt()
     clickAll(frm, QStringLiteral("1 2"));
     const QByteArray kept = fileContents(KeptGameFilePath());
     QVERIFY(!kept.isEmpty());
-    if (how == QLatin1String("level")) {
+    if (how == QLatin1String("win")) {
+        // Gone once the win counts, while its window is still up: a process
+        // ended then must not bring the won game back to be won again.
+        bool keptWhileOpen = true;
+        CompletionWatch watch(frm, CompletionWatch::CloseWay::Button, [&keptWhileOpen](FrmComplete &) {
+            QVERIFY(FinishKeepingGames(std::chrono::seconds(10)));
+            keptWhileOpen = QFileInfo::exists(KeptGameFilePath());
+        });
+        clickAll(frm, QStringLiteral("3 4 5 6"));
+        QTRY_COMPARE(watch.seen.size(), 1);
+        QVERIFY(!keptWhileOpen);
+    } else if (how == QLatin1String("level")) {
         frm.setLevel(Level::Normal);
     } else if (how == QLatin1String("open")) {
         OpenImageFile(frm, picture);
