@@ -58,10 +58,17 @@ public:
         const auto i = static_cast<std::size_t>(sound);
         if (i >= std::size(Sources))
             return;
+        // A few sounds at once are heard; more, from clicks quicker than a
+        // sound lasts, are a din, and the multimedia library aborts the
+        // whole process when the server turns down a stream it asked for.
+        if (playing_ >= MostAtOnce)
+            return;
         // A fresh effect, with a stream of its own, for each sound, gone once
         // it has played: an effect played again after its stream ran dry
         // may stay silent, and a stream left open keeps ticking.
         QSoundEffect *effect = make(i).release();
+        ++playing_;
+        QObject::connect(effect, &QObject::destroyed, &counting_, [this] { --playing_; });
         // It says it is done once it has handed the server its last
         // samples; the server still has a buffer of them to play.
         QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
@@ -85,7 +92,11 @@ private:
         return effect;
     }
 
+    static constexpr int MostAtOnce = 4;
+    int playing_ = 0;
     std::array<std::unique_ptr<QSoundEffect>, std::size(Sources)> held_;
+    // Gone first: an effect that outlives the player counts nothing.
+    QObject counting_;
 };
 
 } // namespace
