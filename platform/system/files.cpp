@@ -196,22 +196,29 @@ void RemoveAbandonedLockFile(const QString &lockPath)
 {
 #ifdef Q_OS_UNIX
     const QByteArray name = QFile::encodeName(lockPath);
-    auto isEmptyFile = [&name] {
-        struct stat st {};
-        return ::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
-    };
-    if (!isEmptyFile())
+    struct stat named {};
+    if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_size != 0)
         return;
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    if (!held) {
-        QThread::msleep(20);
-        if (isEmptyFile())
+    // A lock being taken is empty for a moment too, between its making and
+    // its owner naming itself in it: it is left alone unless it stays empty
+    // and unheld a good while, and only that very file is removed, not one
+    // that took its name meanwhile (a lock given back and taken again).
+    struct stat opened {};
+    const auto sameEmptyFile = [&] {
+        struct stat now {};
+        return ::fstat(fd, &opened) == 0 && opened.st_size == 0 && ::lstat(name.constData(), &now) == 0
+               && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino;
+    };
+    if (sameEmptyFile() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        QThread::msleep(100);
+        if (sameEmptyFile() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(name.constData());
     }
+    ::close(fd);
 #else
     (void)lockPath;
 #endif
