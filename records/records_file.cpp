@@ -18,8 +18,10 @@
 namespace {
 
 // A lock held longer than this is no writer's (a folder in the lock file's
-// place, a hung process): the run then keeps its records in memory.
-constexpr int LockWaitMs = 1500;
+// place, a hung process): the run then keeps its records in memory. The
+// count runs beside the window's thread, so it may wait out another copy
+// of the game writing its own wins on a slow disk rather than lose one.
+constexpr int LockWaitMs = 10000;
 
 // The games won in this run, kept whatever becomes of the file, and
 // whether the player has heard that it cannot be saved. They belong to one
