@@ -82,7 +82,11 @@ bool available()
     return connection() != nullptr;
 }
 
-void requestAbove(QWindow *window, bool above)
+namespace {
+
+// A client message about window to the window manager, as the window
+// manager specification asks applications to send them.
+void sendToWindowManager(QWindow *window, const char *type, std::array<quint32, 4> data)
 {
     xcb_connection_t *c = connection();
     const xcb_window_t w = idOf(window);
@@ -92,33 +96,30 @@ void requestAbove(QWindow *window, bool above)
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = w;
-    event.type = atom(c, "_NET_WM_STATE");
-    event.data.data32[0] = above ? 1 : 0; // add or remove
-    event.data.data32[1] = atom(c, "_NET_WM_STATE_ABOVE");
-    event.data.data32[2] = 0;
-    event.data.data32[3] = 1; // from an application
+    event.type = atom(c, type);
+    for (size_t i = 0; i < data.size(); ++i)
+        event.data.data32[i] = data[i];
     xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(c);
 }
 
-void requestActivation(QWindow *window, unsigned long timestamp, QWindow *active)
+} // namespace
+
+void requestAbove(QWindow *window, bool above)
 {
     xcb_connection_t *c = connection();
-    const xcb_window_t w = idOf(window);
-    if (!c || w == XCB_WINDOW_NONE || !window->isVisible())
+    if (!c)
         return;
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = w;
-    event.type = atom(c, "_NET_ACTIVE_WINDOW");
-    event.data.data32[0] = 1; // from an application
-    event.data.data32[1] = quint32(timestamp);
-    event.data.data32[2] = active ? idOf(active) : xcb_window_t(XCB_WINDOW_NONE);
-    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&event));
-    xcb_flush(c);
+    // Add or remove the state, asked by an application.
+    sendToWindowManager(window, "_NET_WM_STATE", {above ? 1u : 0u, atom(c, "_NET_WM_STATE_ABOVE"), 0, 1});
+}
+
+void requestActivation(QWindow *window, unsigned long timestamp, QWindow *active)
+{
+    // Asked by an application, at the player's input.
+    sendToWindowManager(window, "_NET_ACTIVE_WINDOW",
+                        {1, quint32(timestamp), active ? idOf(active) : xcb_window_t(XCB_WINDOW_NONE), 0});
 }
 
 bool hasState(QWindow *window, const char *state)
