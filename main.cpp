@@ -18,19 +18,24 @@ int main(int argc, char *argv[])
     // kept, is named after them.
     QApplication::setApplicationName(QStringLiteral("Tilvane"));
     QApplication::setOrganizationName(QStringLiteral("Tilvane"));
-    // A last picture to reopen starts loading now, beside the connection to
-    // the display and the making of the window: the picture of a game left
+    // A picture to reopen starts loading now, beside the connection to the
+    // display and the making of the window: the picture of a game left
     // unfinished, or else the last picture when the settings ask for it.
-    if (const std::optional<KeptGame> kept = ReadKeptGameFile(KeptGameFilePath())) {
-        if (!kept->picturePath.isEmpty())
-            PictureReadAhead::start(kept->picturePath);
-    } else {
+    // Which one is known only once the game's file is claimed and read,
+    // which may wait on the disk: that is done on the reading's own thread.
+    {
         using namespace SettingKey;
+        auto claim = std::make_shared<KeptGameClaim>(KeptGameFilePath());
         const QStringList stored =
             PeekStoredSettings(DefaultSettingsLocation(), DefaultSettingsBackend(),
                                {QString::fromLatin1(OpenLastImage), QString::fromLatin1(LastImage)});
-        if (stored.at(0) == QLatin1String("1"))
-            PictureReadAhead::start(stored.at(1));
+        PictureReadAhead::start([claim, stored] {
+            const std::optional<KeptGame> &kept = claim->settle().game;
+            if (kept && !kept->state.allHome())
+                return kept->picturePath;
+            return stored.at(0) == QLatin1String("1") ? stored.at(1) : QString();
+        });
+        OfferStartClaim(std::move(claim));
     }
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QString::fromLatin1(FrmMain::VersionText));

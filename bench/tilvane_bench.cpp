@@ -286,7 +286,10 @@ int measureSwap(int runs)
     timedSwaps(frm, pair, Swaps);
     for (int run = 0; run < runs; ++run) {
         for (bool keep : {run % 2 == 0, run % 2 != 0}) {
-            frm.keepsGames = keep;
+            // Without its keeper listening, the session's changes reach nobody.
+            QObject::disconnect(&frm.session, &GameSession::changed, &frm.keeper(), nullptr);
+            if (keep)
+                QObject::connect(&frm.session, &GameSession::changed, &frm.keeper(), &GameKeeper::keep);
             print(keep ? "swap_kept_ms" : "swap_bare_ms", timedSwaps(frm, pair, Swaps));
             FinishKeepingGames(std::chrono::seconds(5));
             runEventLoopFor(20);
@@ -308,8 +311,8 @@ int keepGame()
     const std::pair<int, int> pair = freePair(frm);
     if (pair.first >= 0)
         timedSwaps(frm, pair, 3);
-    frm.seconds = 300;
-    frm.keepGame();
+    frm.session.setSeconds(300);
+    frm.keeper().finish(std::chrono::seconds(10));
     FlushSettings();
     return FinishKeepingGames(std::chrono::seconds(10)) ? 0 : 1;
 }
@@ -463,7 +466,7 @@ int measureIdleAfterWindows(int fromMs, int seconds)
     leaveNextWindowWithEscape();
     frm.imgAbout_Click();
     {
-        FrmComplete complete(frm);
+        FrmComplete complete(frm, frm.snapshot());
         leaveNextWindowWithEscape();
         complete.exec();
     }

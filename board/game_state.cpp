@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 // The text form, one "name value" line each, every line ending in '\n':
 //
 //   tilvane-game 1
@@ -89,6 +91,19 @@ bool GameState::isValid() const
     if (selection && (*selection < 0 || *selection >= count))
         return false;
     return moves >= 0 && moves <= MaxCount && seconds >= 0 && seconds <= MaxCount;
+}
+
+bool GameState::allHome() const
+{
+    for (int i = 0; i < int(tiles.size()); ++i)
+        if (tiles[i].cell != i)
+            return false;
+    return true;
+}
+
+bool GameState::wonAwaitingCount() const
+{
+    return counts && allHome() && std::any_of(tiles.cbegin(), tiles.cend(), [](const Tile &t) { return t.locked; });
 }
 
 QByteArray GameState::toText() const

@@ -37,6 +37,14 @@ struct GameState {
     // level has, each on a cell of its own, a lock only on a tile at home,
     // the selection a tile in play, the counters in range.
     bool isValid() const;
+    // Every tile on its home cell: a board put back in order, no game left
+    // to play.
+    bool allHome() const;
+    // Every tile home, some locked by the swap that won, and not yet
+    // counted: a game won whose count in the records had not landed when it
+    // was kept. (Every tile home with none locked is no game won: the
+    // shuffle itself can leave a board in order.)
+    bool wonAwaitingCount() const;
 
     // Lines of "name value", the first the format's mark; see game_state.cpp.
     QByteArray toText() const;

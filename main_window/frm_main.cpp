@@ -33,12 +33,19 @@
 #include <tuple>
 #include <utility>
 
-// The last picture's reading, shared by the window and the thread that
-// reads it. The window does not wait for it: a reading that lands after
-// start-up is handed to the listener, while there is one.
+// What the start read beside the window's thread.
+struct FrmMain::StartRead {
+    KeptGameClaim::Found found; // the claim on the kept game's file, and the game in it
+    QString path;               // the picture read: the kept game's, or the last picture
+    std::optional<BoardPictureRead> picture;
+};
+
+// The start's reading, shared by the window and the thread that reads. The
+// window does not wait for it: a reading that lands after start-up is
+// handed to the listener, while there is one.
 struct FrmMain::Reopening {
     std::mutex mutex;
-    std::optional<BoardPictureRead> read;
+    std::optional<StartRead> read;
     FrmMain *listener = nullptr;
 };
 
@@ -97,48 +104,53 @@ FrmMain::FrmMain() : QWidget(nullptr)
     });
     auto clearedSurface =
         std::async(std::launch::async, [size = size() * ratio, ratio] { return blankSurface(size, ratio); });
-    // So is the last picture, when it is to be reopened: a photograph takes
-    // longer to decode than the rest of the start together. The program may
-    // have begun reading its file before there was a window.
+    // So are the game the last run left unfinished and the picture to reopen
+    // with it (or without it the last picture, when the settings ask for
+    // it): a photograph takes longer to decode than the rest of the start
+    // together, and the kept game's file may lie on a mount that answers
+    // late. The program may have begun reading both before there was a
+    // window.
     {
         using namespace SettingKey;
         std::shared_ptr<PictureReadAhead> readAhead = PictureReadAhead::take();
-        // A game left unfinished comes back on its own picture, whatever
-        // the settings say to reopen: a file (read again here) or the
-        // built-in one. Its file is a few hundred bytes, read at once.
-        QString keptWhy;
-        keptGamePath_ = KeptGameFilePath();
-        kept_ = ReadKeptGameFile(keptGamePath_, &keptWhy);
-        keptOnDisk_ = kept_ || !keptWhy.isEmpty();
-        if (kept_)
-            lastImage_ = kept_->picturePath;
-        else if (ReadSetting(QString::fromLatin1(OpenLastImage)) == QLatin1String("1"))
+        std::shared_ptr<KeptGameClaim> claim = TakeStartClaim();
+        if (!claim)
+            claim = std::make_shared<KeptGameClaim>(KeptGameFilePath());
+        keeper_ = std::make_unique<GameKeeper>(session, claim, [this] { return picturePath; });
+        if (ReadSetting(QString::fromLatin1(OpenLastImage)) == QLatin1String("1"))
             lastImage_ = ReadSetting(QString::fromLatin1(LastImage));
-        if (!lastImage_.isEmpty()) {
-            const BoardFit fit{scaleHeightTwips(), screenWidthTwips(), ratio};
-            reopening_ = std::make_shared<Reopening>();
-            const bool resuming = kept_.has_value();
-            platform().runBeside([fit, path = lastImage_, state = reopening_, readAhead, resuming] {
-                std::optional<QByteArray> bytes = readAhead ? readAhead->bytesFor(path) : std::nullopt;
+        const BoardFit fit{scaleHeightTwips(), screenWidthTwips(), ratio};
+        reopening_ = std::make_shared<Reopening>();
+        platform().runBeside([fit, lastImage = lastImage_, claim, state = reopening_, readAhead] {
+            StartRead read;
+            read.found = claim->settle();
+            // A game in progress comes back on its own picture, a file or
+            // the built-in one, whatever the settings say to reopen.
+            const std::optional<KeptGame> &kept = read.found.game;
+            const bool resuming = kept && !kept->state.allHome();
+            read.path = resuming ? kept->picturePath : lastImage;
+            if (!read.path.isEmpty()) {
+                std::optional<QByteArray> bytes = readAhead ? readAhead->bytesFor(read.path) : std::nullopt;
                 // The board's picture of the same bytes may have been kept
                 // by an earlier start; it is read in a fraction of the time.
-                std::optional<BoardPictureRead> kept = bytes ? ReadKeptBoardPictureFor(fit, *bytes) : std::nullopt;
-                BoardPictureRead read =
-                    kept ? std::move(*kept)
-                         : ReadBoardPictureFor(fit, path, ContentKeyStart::KeyLater, std::move(bytes));
+                std::optional<BoardPictureRead> keptPicture =
+                    bytes ? ReadKeptBoardPictureFor(fit, *bytes) : std::nullopt;
+                read.picture = keptPicture
+                                   ? std::move(*keptPicture)
+                                   : ReadBoardPictureFor(fit, read.path, ContentKeyStart::KeyLater, std::move(bytes));
                 // The kept game is put back only on the same bytes: their
                 // key is worked out here, not on the window's thread.
-                if (resuming && !read.picture.isNull() && read.origin.contentKey.valid())
-                    read.origin.contentKey.wait();
-                const std::lock_guard lock(state->mutex);
-                state->read = std::move(read);
-                // Posted under the lock: the window stops listening under
-                // it too, before it goes.
-                if (FrmMain *listener = state->listener)
-                    QMetaObject::invokeMethod(
-                        listener, [listener] { listener->takeLateReopening(); }, Qt::QueuedConnection);
-            });
-        }
+                if (resuming && !read.picture->picture.isNull() && read.picture->origin.contentKey.valid())
+                    read.picture->origin.contentKey.wait();
+            }
+            const std::lock_guard lock(state->mutex);
+            state->read = std::move(read);
+            // Posted under the lock: the window stops listening under it
+            // too, before it goes.
+            if (FrmMain *listener = state->listener)
+                QMetaObject::invokeMethod(
+                    listener, [listener] { listener->takeLateReopening(); }, Qt::QueuedConnection);
+        });
     }
 
     ShippedFontFamilies();
@@ -177,8 +189,7 @@ FrmMain::FrmMain() : QWidget(nullptr)
     lblTime->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128); background: transparent;"));
     lblTime->resize(twips::toPixels(3255), twips::toPixels(255));
 
-    GameClock.setInterval(1000);
-    connect(&GameClock, &QTimer::timeout, this, &FrmMain::GameClock_Timer);
+    session.setPictureKey([this] { return recordPicture(); });
     TimerHotKey.setInterval(10);
     connect(&TimerHotKey, &QTimer::timeout, this, &FrmMain::TimerHotKey_Timer);
     // Fires just after each turn of the second, so the clock turns with it
@@ -220,41 +231,34 @@ void FrmMain::startUp()
     using namespace SettingKey;
     FormLoad();
 
-    // The last picture, when asked to reopen it and one is stored, has been
-    // read since the window was made. Start-up does not wait for it: the
-    // window shows at once, its board left out until the picture lands, for
-    // a moment at most; past that the board shows the built-in picture, and
-    // the last one takes its place should it land before the first shuffle.
-    // (A large photograph takes longer to decode than the rest of the start
-    // together; a window held back for it shows later, and a built-in board
-    // shown meanwhile only to be replaced delays the picture further.)
-    std::optional<BoardPictureRead> reopened;
-    if (reopening_) {
-        {
-            const std::lock_guard lock(reopening_->mutex);
-            if (reopening_->read)
-                reopened = std::move(reopening_->read);
-            else
-                reopening_->listener = this;
-        }
-        if (reopened) {
-            reopening_.reset();
-        } else {
-            keptLastImage_ = lastImage_;
-            PicObjectsBorder->hide();
-            QTimer::singleShot(ReopenWait, this, [this] { PicObjectsBorder->show(); });
-        }
+    // The start's reading has been going on since the window was made.
+    // Start-up does not wait for it: the window shows at once, its board left
+    // out until the picture lands, for a moment at most; past that the board
+    // shows the built-in picture, and the picture read takes its place when
+    // it lands (a last picture only before the first shuffle). (A large
+    // photograph takes longer to decode than the rest of the start together;
+    // a window held back for it shows later, and a built-in board shown
+    // meanwhile only to be replaced delays the picture further.)
+    std::optional<StartRead> landed;
+    {
+        const std::lock_guard lock(reopening_->mutex);
+        if (reopening_->read)
+            landed = std::move(reopening_->read);
+        else
+            reopening_->listener = this;
     }
-    if (reopened && !reopened->picture.isNull()) {
-        SourcePicture = reopened->picture;
-        SourcePictureOrigin = std::move(reopened->origin);
-        workOutReopenedKeyLater();
-        board.assignPicture(SourcePicture);
-        picturePath = lastImage_;
-        CenterBoard();
-    } else if (reopened && !lastImage_.isEmpty() && !kept_) {
-        tellReopeningFailed(lastImage_, reopened->why);
+    if (landed) {
+        reopening_.reset();
+    } else {
+        keptLastImage_ = lastImage_;
+        PicObjectsBorder->hide();
+        QTimer::singleShot(ReopenWait, this, [this] { PicObjectsBorder->show(); });
     }
+    // A picture already read goes in before the layout, which it then
+    // shares.
+    const bool pictureInPlay = landed && landed->picture && !landed->picture->picture.isNull();
+    if (pictureInPlay)
+        showReopenedPicture(*landed, false);
 
     // The level in play.
     const QString stored = ReadSetting(QString::fromLatin1(SettingKey::Level));
@@ -281,11 +285,11 @@ void FrmMain::startUp()
     }
 
     CenterBoard();
-    // The game left unfinished, once its picture is in play; a picture
-    // still on its way puts it back when it lands.
-    if (!reopening_)
-        resumeKeptGame();
-    startedUp_ = true;
+    // From here on, until the start's reading lands, a layout (another
+    // level or picture) or a shuffle gives up the game the last run left.
+    session.awaitKeptGame();
+    if (landed)
+        landStartRead(std::move(*landed), pictureInPlay);
     TimerHotKey.start();
     platform().addKeyPoller(this, {Platform::KeyControl, Platform::KeyQ, Platform::KeyF1, Platform::KeyR,
                                    Platform::KeyO, Platform::KeyP, Platform::KeyS, Platform::KeyV});
@@ -414,7 +418,6 @@ void FrmMain::Form_Unload()
     unloading_ = true;
     stopListeningForReopening();
     TimerHotKey.stop();
-    GameClock.stop();
     writeShutdownSettings();
     if (frmComplete_)
         frmComplete_->close();
@@ -433,8 +436,7 @@ void FrmMain::writeShutdownSettings()
     // The game in progress with its seconds to the last, written before
     // the process ends (for a moment at most: a mount that does not answer
     // keeps the state of the last swap).
-    keepGame();
-    FinishKeepingGames(std::chrono::seconds(1));
+    keeper_->finish(std::chrono::seconds(1));
 }
 
 void FrmMain::stopListeningForReopening()
@@ -448,42 +450,78 @@ void FrmMain::stopListeningForReopening()
     reopening_.reset();
 }
 
-// The last picture landed after start-up, which does not wait for it. It takes
-// the built-in picture's place as a reopened picture would have, unless a
-// game has begun or another picture is in use by now: then it is dropped
-// without a word, and shutdown still stores it, since nothing but its
-// mount's slowness kept it off the board.
+// The start's reading landed after start-up, which does not wait for it.
 void FrmMain::takeLateReopening()
 {
     if (!reopening_)
         return;
-    const auto boardShown = qScopeGuard([this] {
-        PicObjectsBorder->show();
-        resumeKeptGame();
-    });
-    std::optional<BoardPictureRead> read;
+    std::optional<StartRead> read;
     {
         const std::lock_guard lock(reopening_->mutex);
         read = std::move(reopening_->read);
         reopening_->listener = nullptr;
     }
     reopening_.reset();
-    if (!read)
-        return;
-    if (read->picture.isNull()) {
-        // As at start-up: a picture that cannot be read is forgotten.
-        keptLastImage_.clear();
-        if (!kept_)
-            tellReopeningFailed(lastImage_, read->why);
+    PicObjectsBorder->show();
+    if (read)
+        landStartRead(std::move(*read), false);
+}
+
+// What the start read, on the window's thread: the game the last run left
+// comes back on the same bytes it was played on, or is dropped with a word
+// to the player; without one, the last picture takes the built-in one's
+// place, unless a game has begun or another picture is in use by now (then
+// it is dropped without a word, and shutdown still stores it, since nothing
+// but its mount's slowness kept it off the board).
+void FrmMain::landStartRead(StartRead read, bool pictureInPlay)
+{
+    std::optional<KeptGame> kept = keeper_->takeFound(read.found);
+    // Whatever is put on the board from here on is part of the start.
+    const bool wanted = session.takeAwaitedGame();
+    const bool pictureRead = read.picture && !read.picture->picture.isNull();
+    if (read.picture && !pictureRead && read.path == lastImage_)
+        keptLastImage_.clear(); // a picture that cannot be read is forgotten
+    if (!kept) {
+        if (read.path.isEmpty())
+            return;
+        if (!pictureRead)
+            tellReopeningFailed(read.path, read.picture->why);
+        else if (!pictureInPlay && !unloading_ && !shuffledOnce_ && picturePath.isEmpty())
+            showReopenedPicture(read, true);
         return;
     }
-    if (unloading_ || shuffledOnce_ || !picturePath.isEmpty())
+    // The player has moved on before the kept game came: the game they play
+    // now is the one kept.
+    if (!wanted || unloading_)
         return;
-    SourcePicture = read->picture;
-    SourcePictureOrigin = std::move(read->origin);
+    if (pictureRead && !pictureInPlay)
+        showReopenedPicture(read, true);
+    // Just laid out for the picture in play and centred, by the start or
+    // just now.
+    if (kept->picturePath == picturePath && restore(kept->state, BoardBefore::JustLaidOut))
+        return;
+    session.dropKeptGame();
+    platform().showNotice(QStringLiteral("Tilvane"),
+                          QCoreApplication::translate("KeptGame",
+                                                      "The game left unfinished could not be continued: its picture "
+                                                      "\"%1\" is gone or has changed.")
+                              .arg(kept->picturePath.isEmpty() ? QStringLiteral("built-in")
+                                                               : QDir::toNativeSeparators(kept->picturePath)));
+}
+
+// The picture the start read takes the place of the one in play; laid out
+// at once unless the start's own layout is still to come.
+void FrmMain::showReopenedPicture(StartRead &read, bool layOut)
+{
+    SourcePicture = read.picture->picture;
+    SourcePictureOrigin = std::move(read.picture->origin);
     workOutReopenedKeyLater();
     board.assignPicture(SourcePicture);
-    picturePath = lastImage_;
+    picturePath = read.path;
+    if (!layOut) {
+        CenterBoard();
+        return;
+    }
     if (isPreviewLoaded()) {
         UnloadPreview();
         previewShown = false;
@@ -492,61 +530,6 @@ void FrmMain::takeLateReopening()
     LayOutBoard();
     CenterBoard();
     PaintBackground();
-}
-
-// Puts the kept game back when its picture is the one in play now, the
-// same bytes it was played on; otherwise drops it, telling the player, and
-// the start goes on with the board in order.
-void FrmMain::resumeKeptGame()
-{
-    if (keeping_)
-        return;
-    std::optional<KeptGame> kept = std::move(kept_);
-    kept_.reset();
-    if (kept) {
-        resuming_ = true;
-        // Both callers have just laid the board out for the picture in play
-        // and centred it.
-        const bool back =
-            !shuffledOnce_ && kept->picturePath == picturePath && restore(kept->state, BoardBefore::JustLaidOut);
-        resuming_ = false;
-        keeping_ = true;
-        if (back)
-            return;
-        platform().showNotice(
-            QStringLiteral("Tilvane"),
-            QCoreApplication::translate("KeptGame", "The game left unfinished could not be continued: its picture "
-                                                    "\"%1\" is gone or has changed.")
-                .arg(kept->picturePath.isEmpty() ? QStringLiteral("built-in")
-                                                 : QDir::toNativeSeparators(kept->picturePath)));
-    }
-    keeping_ = true;
-    // Nothing to put back: a file dropped (damaged, or its picture gone)
-    // goes, so the next start does not try it again.
-    keepGame();
-}
-
-void FrmMain::keepGame()
-{
-    if (!keepsGames)
-        return;
-    if (!keeping_) {
-        // The start's own layouts, and those of putting the game back, keep
-        // nothing.
-        if (!startedUp_ || resuming_)
-            return;
-        // The player has moved on before the kept game's picture came: the
-        // game they now play is the one kept.
-        kept_.reset();
-        keeping_ = true;
-    }
-    if (gameToCount) {
-        KeepGameBeside(keptGamePath_, KeptGame{snapshot(), picturePath});
-        keptOnDisk_ = true;
-    } else if (keptOnDisk_) {
-        ForgetKeptGameBeside(keptGamePath_);
-        keptOnDisk_ = false;
-    }
 }
 
 void FrmMain::workOutReopenedKeyLater()

@@ -4,6 +4,7 @@
 #include "board/game.h"
 #include "board/random_source.h"
 #include "pictures/board_picture.h"
+#include "records/game_keeper.h"
 #include "records/kept_game_file.h"
 #include "windows/frm_complete.h"
 #include "windows/frm_preview.h"
@@ -27,9 +28,9 @@ class QWindow;
 class TileWidget;
 class HitArea;
 
-// The main window: covers the whole screen, owns the board and every piece
-// of game state, and carries the toolbar, the clock and the background.
-// The other windows read and write its state (MainWindowState) directly.
+// The main window: covers the whole screen, renders the board and the game
+// session that plays on it (MainWindowState), forwards the player's input
+// to them, and carries the toolbar, the clock and the background.
 class FrmMain : public QWidget, public MainWindowState {
     Q_OBJECT
 public:
@@ -41,27 +42,23 @@ public:
     // The start-up sequence, ending with the window shown over the whole
     // screen.
     void startUp();
-    // The settings that shutdown writes ("LastImage"), also for a process
-    // that ends without its window being unloaded.
+    // What shutdown writes: "LastImage" and the game in progress with its
+    // seconds to the last, also for a process that ends without its window
+    // being unloaded.
     void writeShutdownSettings();
     // A moment from now, keeps the board's picture for the next start
     // (KeepBoardPicture), should it still be the one in play.
     void keepPictureLater();
-    // Keeps the game in progress for the next start, beside the window's
-    // thread, or removes the kept one when no game is in progress (won,
-    // given up by a layout). Nothing while the start is still putting a
-    // kept game back.
-    void keepGame() override;
-    // Whether keepGame keeps anything (the benchmark weighs a swap without).
-    bool keepsGames = true;
+    // Keeps the game in progress for the next start and counts its wins.
+    GameKeeper &keeper() { return *keeper_; }
 
     QWidget &mainWindow() override { return *this; }
     QByteArray recordPicture() const override;
     void setLevel(Level level) override;
 
     // --- game state (the windows' share is in MainWindowState) ---
-    Game game{board};     // the rules, played on board
-    QImage SourcePicture; // the source picture
+    Game &game = session.rules(); // the rules, played on board
+    QImage SourcePicture;         // the source picture
     using PictureOrigin = ::PictureOrigin;
     PictureOrigin SourcePictureOrigin;
     QTimer TimerHotKey; // key polling and the clock, 10 ms
@@ -94,18 +91,19 @@ public:
     void LayOutBoard() override; // the board layout
     void CenterBoard();
     void PaintBackground();
-    // Swaps two tiles; the swap request the player's second click or a
-    // shuffle step makes, which ends any pending selection.
-    void SwapTiles(int first, int second);
-    void ShowCompletionIfSolved();
+    // Shows a swap the session has made: the two tiles, their locks and
+    // sounds, and the congratulation when it completed the board.
+    void showSwap(int first, int second, const MoveOutcome &outcome, const std::optional<GameState> &completed);
+    void ShowCompletion(const GameState &completed);
 
     // --- commands ---
     void imgRandom_Click(); // shuffle: a new game
     // Puts a game back as snapshot() gave it, on the picture in play at the
     // level it names; false, and nothing changed, for a state that is not
-    // valid or was played on another picture. On a board just laid out
-    // afresh for its picture, at the level the state names, the layout a
-    // shuffle begins with is there already and is not made again.
+    // valid, is no game in progress, or was played on another picture. On a
+    // board just laid out afresh for its picture, at the level the state
+    // names, the layout a shuffle begins with is there already and is not
+    // made again.
     enum class BoardBefore { AsItIs, JustLaidOut };
     bool restore(const GameState &state, BoardBefore before = BoardBefore::AsItIs);
     void imgOpen_Click();         // open a picture, re-centre, repaint
@@ -116,7 +114,6 @@ public:
     void ShowSettings(); // Ctrl+P: settings without hiding the strip
     void PastePicture(); // Ctrl+V: the clipboard's picture, re-centre, repaint
     void PicObjects_Click(int index);
-    void GameClock_Timer();
     void TimerHotKey_Timer();
 
     // The preview window, loaded hidden on first reference.
@@ -188,8 +185,12 @@ private:
     void pressFocusedCell();
 
     std::unique_ptr<RandomSource> random_;
-    // The last picture, read beside the window thread while the window is
-    // built when the settings ask to reopen it (frm_main.cpp).
+    std::unique_ptr<GameKeeper> keeper_;
+    // What the start reads beside the window thread while the window is
+    // built: the game the last run left unfinished (if this copy holds its
+    // file), and the picture to reopen, its own or else the last picture
+    // when the settings ask for it (frm_main.cpp).
+    struct StartRead;
     struct Reopening;
     QString lastImage_;
     std::shared_ptr<Reopening> reopening_;
@@ -199,18 +200,10 @@ private:
     QString keptLastImage_;
     bool shuffledOnce_ = false;
     void takeLateReopening();
+    void landStartRead(StartRead read, bool pictureInPlay);
+    void showReopenedPicture(StartRead &read, bool layOut);
     void workOutReopenedKeyLater();
     void stopListeningForReopening();
-    // The game left unfinished by the last run, read as the window is made,
-    // until the start has put it back or dropped it (its picture gone or
-    // changed).
-    std::optional<KeptGame> kept_;
-    bool keeping_ = false;    // the kept game is settled: games are kept from now on
-    bool startedUp_ = false;  // startUp has run
-    bool resuming_ = false;   // the kept game is being put back
-    bool keptOnDisk_ = false; // the file may hold a game (or something else)
-    QString keptGamePath_;    // KeptGameFilePath(), asked once
-    void resumeKeptGame();
     QPointer<FrmPreview> frmPreview_;
     QPointer<FrmComplete> frmComplete_;
     QImage surface_;

@@ -32,29 +32,23 @@ void FrmMain::LayOutBoard()
     RefreshBoardPicture(*this);
     // The cells may have changed: the frame waits for the next arrow.
     hideKeyFrame();
-    moves = 1;
-    gameToCount = false;
     board.setAllEnabled(false);
     board.setAllBorders(ReadSetting(QString::fromLatin1(SettingKey::PuzzleBorder)) == QLatin1String("1"));
     board.fitPicMain(scaleHeightTwips(), screenWidthTwips());
-    board.applyLevel(LastTileOf(level_));
-    // A selection survives a layout (no click reaches the board before the
-    // next shuffle, which ends it), but not as a tile out of play.
-    if (selection && *selection > board.lastTile)
-        selection.reset();
+    board.applyLevel(LastTileOf(level()));
+    // A layout ends the game in progress: a level changed, a picture in
+    // play (a shuffle starts its game once the board is laid out).
+    session.laidOut();
     ClearSurface();
     board.layoutTiles();
     syncTiles();
-    // A layout ends the game in progress: a level changed, a picture in
-    // play (a shuffle keeps the game it starts once it is made).
-    keepGame();
 }
 
 void FrmMain::setLevel(Level level)
 {
-    if (level == level_)
+    if (level == this->level())
         return;
-    level_ = level;
+    session.setLevel(level);
     LayOutBoard();
     emit levelChanged();
 }

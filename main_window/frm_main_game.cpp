@@ -67,53 +67,30 @@ protected:
 
 void FrmMain::PicObjects_Click(int index)
 {
-    if (!game.takeClick(index))
-        return;
-    if (!selection) {
-        // Kept with the next swap, at the clock's next ten seconds or at
-        // shutdown: a write at every click would weigh on the swap.
-        selection = index;
-        return;
-    }
-    playGameSound(GameSound::Swap);
-    // The tile chosen first stays first.
-    SwapTiles(*selection, index);
-    // Counted only now, after any completion window has closed: the window
-    // has seen the number of swaps, this one included.
-    ++moves;
-    keepGame();
+    const GameSession::Click click = session.click(index);
+    if (click.kind == GameSession::Click::Kind::Swapped)
+        showSwap(click.first, click.second, click.outcome, click.completed);
 }
 
-void FrmMain::SwapTiles(int first, int second)
+void FrmMain::showSwap(int first, int second, const MoveOutcome &outcome, const std::optional<GameState> &completed)
 {
-    if (first < 0 || first >= Board::TileCount || second < 0 || second >= Board::TileCount)
-        return;
-    // The pair is the request; nothing stays chosen.
-    selection.reset();
     emit swapping(first, second);
-    const MoveOutcome outcome = game.move(first, second);
-    // Only these two tiles moved.
+    if (outcome.tested)
+        playGameSound(GameSound::Swap);
+    // Only these two tiles moved; the game has locked and repainted
+    // whichever of the two is home.
     PicObjects[first]->sync();
     PicObjects[second]->sync();
-    if (outcome.tested) {
-        FixPlacedTiles(first, second);
-        // The win's own sound says it for the last tiles.
-        if (!outcome.locked.empty() && !outcome.complete)
-            playGameSound(GameSound::Lock);
-        if (outcome.complete)
-            ShowCompletionIfSolved();
-    }
+    if (!outcome.tested)
+        return;
+    // The win's own sound says it for the last tiles.
+    if (!outcome.locked.empty() && !completed)
+        playGameSound(GameSound::Lock);
+    if (completed)
+        ShowCompletion(*completed);
 }
 
-void FrmMain::FixPlacedTiles(int first, int second)
-{
-    // The game has locked and repainted whichever of the two is home.
-    for (int index : {first, second})
-        if (!board.tiles[index].enabled)
-            PicObjects[index]->sync();
-}
-
-void FrmMain::ShowCompletionIfSolved()
+void FrmMain::ShowCompletion(const GameState &completed)
 {
     // A new game may run while the completion window is open; the tiles'
     // numbers are put back as they were when it opened.
@@ -132,7 +109,9 @@ void FrmMain::ShowCompletionIfSolved()
     // The solved picture lies on other places than the cells: no frame.
     hideKeyFrame();
 
-    QPointer<FrmComplete> window = new FrmComplete(*this);
+    // A game that counted is being counted in the records by now; the
+    // window shows its line when the count lands.
+    QPointer<FrmComplete> window = new FrmComplete(*this, completed, completed.counts ? keeper_->lastCount() : nullptr);
     frmComplete_ = window;
     window->exec();
     delete window.data();
@@ -150,30 +129,22 @@ void FrmMain::imgRandom_Click()
     shuffledOnce_ = true;
     FormLoad();
     PaintBackground();
-    board.setAllEnabled(true);
-    board.shuffling = true;
-    gameToCount = true;
-    GameClock.start();
-    seconds = 0;
-
     // Each swap is a swap request, as the player's are.
-    game.shuffle(*random_, LastTileOf(level_), [this](int first, int second) { SwapTiles(first, second); });
-
+    session.shuffle(*random_, [this](int first, int second) { showSwap(first, second, {}, std::nullopt); });
     NumberTiles();
     CenterBoard();
     syncTiles();
-    keepGame();
 }
 
 bool FrmMain::restore(const GameState &state, BoardBefore before)
 {
-    if (!state.isValid() || state.picture != recordPicture())
+    if (!state.isValid() || state.allHome() || state.picture != recordPicture())
         return false;
     // As a shuffle begins: the level's layout (Normal through Easy), then
     // the board laid out afresh from the source picture.
     ++*pictureRequest;
     shuffledOnce_ = true;
-    if (before != BoardBefore::JustLaidOut || state.level != level_) {
+    if (before != BoardBefore::JustLaidOut || state.level != level()) {
         for (const GameLevel &level : GameLevels)
             if (level.level() == state.level)
                 for (const ::Level step : level.layoutSteps())
@@ -181,13 +152,8 @@ bool FrmMain::restore(const GameState &state, BoardBefore before)
         FormLoad();
         PaintBackground();
     }
-    game.restoreTiles(state.tiles);
-    selection = state.selection;
-    moves = state.moves;
-    seconds = state.seconds;
-    gameToCount = state.counts;
-    if (state.counts)
-        GameClock.start();
+    if (!session.restore(state))
+        return false;
     CenterBoard();
     syncTiles();
     return true;
@@ -204,17 +170,6 @@ QByteArray FrmMain::recordPicture() const
 void FrmMain::NumberTiles()
 {
     game.numberTiles(tileFont());
-}
-
-// How often the seconds of a game in progress are kept between swaps: a
-// process killed outright loses at most these.
-constexpr qint64 KeptSecondsEvery = 10;
-
-void FrmMain::GameClock_Timer()
-{
-    ++seconds;
-    if (gameToCount && seconds % KeptSecondsEvery == 0)
-        keepGame();
 }
 
 // Arrows move the focus frame over the cells; Space or Enter there is a

@@ -74,8 +74,7 @@ void showOpenedPicture(FrmMain &main, const BoardPictureRead &read, const QStrin
     main.UnloadPreview();
     main.previewShown = false;
     main.Preview()->LoadImage();
-    main.GameClock.stop();
-    main.seconds = 0;
+    main.session.resetClock();
     main.LayOutBoard();
 }
 

@@ -14,6 +14,7 @@ struct PictureReadAhead::State {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
+    QString path;
     std::optional<QByteArray> bytes;
 };
 
@@ -25,20 +26,23 @@ std::shared_ptr<PictureReadAhead> &started()
 }
 } // namespace
 
-PictureReadAhead::PictureReadAhead(QString path, std::shared_ptr<State> state)
-    : path_(std::move(path)), state_(std::move(state))
-{
-}
+PictureReadAhead::PictureReadAhead(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 void PictureReadAhead::start(const QString &path)
 {
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        start([path] { return path; });
+}
+
+void PictureReadAhead::start(std::function<QString()> choosePath)
+{
     auto state = std::make_shared<State>();
     try {
-        std::thread([path, state] {
-            std::optional<QByteArray> bytes = ReadJpegFileBytes(path);
+        std::thread([choosePath = std::move(choosePath), state] {
+            const QString path = choosePath();
+            std::optional<QByteArray> bytes = path.isEmpty() ? std::nullopt : ReadJpegFileBytes(path);
             const std::lock_guard lock(state->mutex);
+            state->path = path;
             state->bytes = std::move(bytes);
             state->finished = true;
             state->done.notify_all();
@@ -46,7 +50,7 @@ void PictureReadAhead::start(const QString &path)
     } catch (const std::system_error &) {
         return; // no thread to be had: the picture is read when it is needed
     }
-    started() = std::make_shared<PictureReadAhead>(path, std::move(state));
+    started() = std::make_shared<PictureReadAhead>(std::move(state));
 }
 
 std::shared_ptr<PictureReadAhead> PictureReadAhead::take()
@@ -56,9 +60,9 @@ std::shared_ptr<PictureReadAhead> PictureReadAhead::take()
 
 std::optional<QByteArray> PictureReadAhead::bytesFor(const QString &path)
 {
-    if (path != path_)
-        return std::nullopt;
     std::unique_lock lock(state_->mutex);
     state_->done.wait(lock, [this] { return state_->finished; });
+    if (path != state_->path)
+        return std::nullopt;
     return std::exchange(state_->bytes, std::nullopt);
 }

@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -23,7 +25,7 @@ constexpr QByteArrayView BuiltIn = "-";
 // One write or removal of the file: the game to write, or nothing to
 // remove. Its text is made beside the window's thread too.
 struct Job {
-    QString path;
+    std::shared_ptr<KeptGameClaim> claim;
     std::optional<KeptGame> game;
 };
 
@@ -41,8 +43,13 @@ struct Writer {
     bool writing = false;
     bool settling = false; // waiting for a burst of swaps to end
     bool hurry = false;    // someone waits for the file: no more settling
+    bool finished = false; // shutdown has waited for the writes: no more lingering
     bool threadAlive = false;
     bool playerTold = false;
+    // Per claim, the last game asked to be kept (nothing for a removal),
+    // whatever became of the write: a removal asked only while a given
+    // game is the last one kept compares with it.
+    std::map<std::weak_ptr<KeptGameClaim>, std::optional<KeptGame>, std::owner_less<>> lastAsked;
 };
 
 Writer &writer()
@@ -82,27 +89,31 @@ void tellPlayer(const QString &path, const QString &why)
 
 bool carryOut(const Job &job, QString *why)
 {
+    // Another copy of the game keeps its own game in the file.
+    if (!job.claim->settle().held)
+        return true;
+    const QString &path = job.claim->path();
     if (!job.game) {
         // Only a file, or a link, is removed; a folder or a FIFO put there
         // by someone else is theirs.
-        const QFileInfo info(job.path);
+        const QFileInfo info(path);
         if (!info.isSymLink() && (!info.exists() || !info.isFile()))
             return true;
-        QFile file(job.path);
+        QFile file(path);
         if (file.remove())
             return true;
         *why = file.errorString();
         return false;
     }
-    const QString folder = QFileInfo(job.path).absolutePath();
+    const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         *why = QCoreApplication::translate("KeptGame", "its folder \"%1\" cannot be created")
                    .arg(QDir::toNativeSeparators(folder));
         return false;
     }
-    if (!IsRegularFileOrAbsent(job.path, why))
+    if (!IsRegularFileOrAbsent(path, why))
         return false;
-    return SaveFileWhole(job.path, {KeptGameText(*job.game)}, why, SavedFile::Private);
+    return SaveFileWhole(path, {KeptGameText(*job.game)}, why, SavedFile::Private);
 }
 
 void drain()
@@ -113,7 +124,9 @@ void drain()
     const bool linger = !onApplicationThread();
     std::unique_lock lock(w.mutex);
     for (;;) {
-        if (!w.pending && (!linger || !w.work.wait_for(lock, Linger, [&w] { return w.pending.has_value(); }))) {
+        if (!w.pending && (!linger || !w.work.wait_for(lock, Linger, [&w] {
+                return w.pending.has_value() || w.finished;
+            }) || !w.pending)) {
             w.threadAlive = false;
             w.hurry = false;
             w.idle.notify_all();
@@ -139,19 +152,34 @@ void drain()
         if (!done && !w.playerTold) {
             w.playerTold = true;
             lock.unlock();
-            tellPlayer(job.path, why);
+            tellPlayer(job.claim->path(), why);
             lock.lock();
         }
     }
 }
 
-void ask(Job job)
+// What ask() is to check first: nothing, or that the last game asked to
+// be kept is still the one given (none: nothing asked yet in this run).
+struct Condition {
+    std::optional<KeptGame> lastKept;
+};
+
+void ask(Job job, const std::optional<Condition> &onlyIf = std::nullopt)
 {
-    if (job.path.isEmpty())
+    if (!job.claim || job.claim->path().isEmpty())
         return;
     Writer &w = writer();
     {
         const std::lock_guard lock(w.mutex);
+        const auto last = w.lastAsked.find(job.claim);
+        if (onlyIf) {
+            const bool same = last == w.lastAsked.end()
+                                  ? !onlyIf->lastKept
+                                  : last->second && onlyIf->lastKept && *last->second == *onlyIf->lastKept;
+            if (!same)
+                return;
+        }
+        w.lastAsked[job.claim] = job.game;
         w.pending = std::move(job);
         if (w.threadAlive) {
             // A thread busy writing, or waiting for the burst to end,
@@ -161,6 +189,7 @@ void ask(Job job)
             return;
         }
         w.threadAlive = true;
+        w.finished = false;
     }
     platform().runBeside(drain);
 }
@@ -228,14 +257,51 @@ std::optional<KeptGame> ReadKeptGameFile(const QString &path, QString *why)
     return game;
 }
 
-void KeepGameBeside(const QString &path, const KeptGame &game)
+void KeepGameBeside(const std::shared_ptr<KeptGameClaim> &claim, const KeptGame &game)
 {
-    ask(Job{path, game});
+    ask(Job{claim, game});
 }
 
-void ForgetKeptGameBeside(const QString &path)
+void ForgetKeptGameBeside(const std::shared_ptr<KeptGameClaim> &claim)
 {
-    ask(Job{path, std::nullopt});
+    ask(Job{claim, std::nullopt});
+}
+
+void ForgetKeptGameBesideIfStill(const std::shared_ptr<KeptGameClaim> &claim, const std::optional<KeptGame> &lastKept)
+{
+    ask(Job{claim, std::nullopt}, Condition{lastKept});
+}
+
+struct KeptGameClaim::Settling {
+    std::once_flag once;
+    Found found;
+    std::unique_ptr<QLockFile> lock;
+};
+
+KeptGameClaim::KeptGameClaim(QString path) : path_(std::move(path)), d(std::make_unique<Settling>()) {}
+
+KeptGameClaim::~KeptGameClaim() = default;
+
+const KeptGameClaim::Found &KeptGameClaim::settle()
+{
+    std::call_once(d->once, [this] {
+        if (path_.isEmpty())
+            return;
+        // Held as long as this copy runs: only a lock whose owner is gone
+        // (a crash, a kill) is taken over, never one by its age alone.
+        const QString lockPath = path_ + QStringLiteral(".lock");
+        QDir().mkpath(QFileInfo(path_).absolutePath());
+        RemoveAbandonedLockFile(lockPath);
+        d->lock = std::make_unique<QLockFile>(lockPath);
+        d->lock->setStaleLockTime(0);
+        // A lock that cannot be made at all (a folder that cannot be
+        // written) is no other copy's: the game there is read, and the
+        // player hears why it cannot be kept at the first write.
+        d->found.held = d->lock->tryLock(0) || d->lock->error() != QLockFile::LockFailedError;
+        if (d->found.held)
+            d->found.game = ReadKeptGameFile(path_, &d->found.why);
+    });
+    return d->found;
 }
 
 bool FinishKeepingGames(std::chrono::milliseconds wait)
@@ -246,5 +312,32 @@ bool FinishKeepingGames(std::chrono::milliseconds wait)
         w.hurry = true;
         w.work.notify_all();
     }
-    return w.idle.wait_for(lock, wait, [&w] { return !w.pending && !w.writing; });
+    if (!w.idle.wait_for(lock, wait, [&w] { return !w.pending && !w.writing; }))
+        return false;
+    // Nothing more is coming: the thread need not wait for it. A write
+    // asked for later starts a thread of its own again.
+    if (w.threadAlive) {
+        w.finished = true;
+        w.work.notify_all();
+        w.idle.wait_for(lock, wait, [&w] { return !w.threadAlive || w.pending; });
+    }
+    return true;
+}
+
+namespace {
+std::shared_ptr<KeptGameClaim> &offeredClaim()
+{
+    static std::shared_ptr<KeptGameClaim> claim;
+    return claim;
+}
+} // namespace
+
+void OfferStartClaim(std::shared_ptr<KeptGameClaim> claim)
+{
+    offeredClaim() = std::move(claim);
+}
+
+std::shared_ptr<KeptGameClaim> TakeStartClaim()
+{
+    return std::exchange(offeredClaim(), nullptr);
 }

@@ -23,6 +23,20 @@ const QString Hard = QStringLiteral("دشوار");
 
 enum class CloseWay { Button, Enter, CloseBox };
 
+// A game as the session gives it at the win: every tile home and locked.
+GameState wonGame(Level level = Level::Easy, qint64 seconds = 95, qint64 moves = 40)
+{
+    GameState state;
+    state.level = level;
+    state.picture = RecordPicture::BuiltIn.toByteArray();
+    for (int i = 0; i <= LastTileOf(level); ++i)
+        state.tiles.push_back({i, true});
+    state.seconds = seconds;
+    state.moves = moves;
+    state.counts = true;
+    return state;
+}
+
 // Runs window modally; act runs inside its event loop once it is up.
 void runModal(FrmComplete &window, const std::function<void()> &act)
 {
@@ -49,14 +63,15 @@ QRect spanOf(const QImage &image, QRgb colour, const QRect &area, int tolerance 
 } // namespace
 
 Q_DECLARE_METATYPE(CloseWay)
+Q_DECLARE_METATYPE(Level)
 
 class TestComplete : public QObject {
     Q_OBJECT
 private slots:
     void levelCaption_data();
     void levelCaption();
-    void showsResultsAndStopsTheClock_data();
-    void showsResultsAndStopsTheClock();
+    void showsResults_data();
+    void showsResults();
     void escapeDoesNotClose();
     void windowAsDesigned();
     void storedTransparency_data();
@@ -69,30 +84,32 @@ private slots:
 
 void TestComplete::levelCaption_data()
 {
-    QTest::addColumn<QString>("level"); // null: key absent
+    QTest::addColumn<Level>("won");
+    QTest::addColumn<QString>("stored"); // "Level" in the settings by now; null: key absent
     QTest::addColumn<QString>("caption");
-    QTest::newRow("Easy") << "Easy" << Easy;
-    QTest::newRow("Normal") << "Normal" << Normal;
-    QTest::newRow("Hard") << "Hard" << Hard;
-    QTest::newRow("normal, other case") << "normal" << Easy;
-    QTest::newRow("Hard with a blank") << "Hard " << Easy;
-    QTest::newRow("absent") << QString() << Easy;
-    QTest::newRow("empty") << "" << Easy;
+    QTest::newRow("Easy") << Level::Easy << "Easy" << Easy;
+    QTest::newRow("Normal") << Level::Normal << "Normal" << Normal;
+    QTest::newRow("Hard") << Level::Hard << QString() << Hard;
+    // A game kept at Hard, won after the settings were saved at Easy: the
+    // records count it under Hard, and so does the window.
+    QTest::newRow("Hard, settings since at Easy") << Level::Hard << "Easy" << Hard;
+    QTest::newRow("Easy, settings since at Normal") << Level::Easy << "Normal" << Easy;
 }
 
 void TestComplete::levelCaption()
 {
-    QFETCH(QString, level);
+    QFETCH(Level, won);
+    QFETCH(QString, stored);
     QFETCH(QString, caption);
     TestEnvironment env;
-    if (!level.isNull())
-        WriteSetting(QString::fromLatin1(SettingKey::Level), level);
+    if (!stored.isNull())
+        WriteSetting(QString::fromLatin1(SettingKey::Level), stored);
     FrmMain frm;
-    FrmComplete window(frm);
+    FrmComplete window(frm, wonGame(won));
     QCOMPARE(window.lblLevel->text(), caption);
 }
 
-void TestComplete::showsResultsAndStopsTheClock_data()
+void TestComplete::showsResults_data()
 {
     QTest::addColumn<CloseWay>("way");
     QTest::addColumn<QString>("seconds");
@@ -104,31 +121,23 @@ void TestComplete::showsResultsAndStopsTheClock_data()
     // clang-format on
 }
 
-void TestComplete::showsResultsAndStopsTheClock()
+void TestComplete::showsResults()
 {
     QFETCH(CloseWay, way);
     QFETCH(QString, seconds);
     QFETCH(QString, moves);
     TestEnvironment env;
     FrmMain frm;
-    frm.seconds = seconds.toLongLong();
-    frm.moves = moves.toLongLong();
-    frm.GameClock.start();
-    FrmComplete window(frm);
-    // Nothing is read before the window shows.
+    FrmComplete window(frm, wonGame(Level::Easy, seconds.toLongLong(), moves.toLongLong()));
+    // Nothing is shown before the window shows.
     QCOMPARE(window.lblTime->text(), QString());
-    QVERIFY(frm.GameClock.isActive());
 
     QString time, clicks;
-    bool clockRunning = true;
     bool modal = false;
     runModal(window, [&] {
         time = window.lblTime->text();
         clicks = window.lblClicks->text();
-        clockRunning = frm.GameClock.isActive();
         modal = QApplication::activeModalWidget() == &window;
-        // Changes after the window opened are not followed.
-        frm.seconds = 999;
         switch (way) {
         case CloseWay::Button: QTest::mouseClick(window.cmdExit, Qt::LeftButton); break;
         case CloseWay::Enter: QTest::keyClick(&window, Qt::Key_Return); break;
@@ -138,19 +147,16 @@ void TestComplete::showsResultsAndStopsTheClock()
 
     QCOMPARE(time, seconds + QStringLiteral(" Sec."));
     QCOMPARE(clicks, moves);
-    QVERIFY(!clockRunning);
     QVERIFY(modal);
     QVERIFY(!window.isVisible());
     QCOMPARE(window.lblTime->text(), seconds + QStringLiteral(" Sec."));
-    QTest::qWait(20);
-    QVERIFY(!frm.GameClock.isActive());
 }
 
 void TestComplete::escapeDoesNotClose()
 {
     TestEnvironment env;
     FrmMain frm;
-    FrmComplete window(frm);
+    FrmComplete window(frm, wonGame());
     bool openAfterEscape = false;
     runModal(window, [&] {
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -165,7 +171,7 @@ void TestComplete::windowAsDesigned()
 {
     TestEnvironment env;
     FrmMain frm;
-    FrmComplete window(frm);
+    FrmComplete window(frm, wonGame());
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Congratulation!"));
     QVERIFY(window.parentWidget() == nullptr);
@@ -244,7 +250,7 @@ void TestComplete::storedTransparency()
     if (!transValue.isNull())
         WriteSetting(QString::fromLatin1(SettingKey::TransValue), transValue);
     FrmMain frm;
-    FrmComplete window(frm);
+    FrmComplete window(frm, wonGame());
     QCOMPARE(env.platform().alphas.value(&window, -1), alpha);
     QCOMPARE(bool(env.platform().styles.value(&window) & Platform::LayeredStyle), alpha >= 0);
 }
@@ -253,7 +259,7 @@ void TestComplete::handCursorOverTheButton()
 {
     TestEnvironment env;
     FrmMain frm;
-    FrmComplete window(frm);
+    FrmComplete window(frm, wonGame());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), window.cmdExit->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
@@ -300,7 +306,7 @@ void TestComplete::backgroundPicture()
     // The window shows it unscaled at its top-left corner.
     TestEnvironment env;
     FrmMain frm;
-    FrmComplete window(frm);
+    FrmComplete window(frm, wonGame());
     const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.pixel(2, 94), picture.pixel(2, 94));
     QCOMPARE(shown.pixel(300, 50), picture.pixel(300, 50));
@@ -344,17 +350,16 @@ void TestComplete::recordLine()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(fileBefore) == fileBefore.size());
     }
     FrmMain frm;
-    frm.seconds = seconds.toLongLong();
-    frm.moves = moves.toLongLong();
-    frm.gameToCount = true;
-    FrmComplete window(frm);
+    // Won as the session says it: the game is counted beside the window.
+    const GameState won = wonGame(Level::Easy, seconds.toLongLong(), moves.toLongLong());
+    emit frm.session.ended(GameEnd::Won, won);
+    FrmComplete window(frm, won, frm.keeper().lastCount());
     QImage shown;
     runModal(window, [&] {
         shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
         window.close();
     });
     QCOMPARE(window.lblRecord->text(), line);
-    QVERIFY(!frm.gameToCount);
 
     QLabel *record = window.lblRecord;
     QCOMPARE(record->geometry(), QRect(11, 244, 219, 21));

@@ -48,9 +48,9 @@ void TestDrop::droppedPictureOpens()
     QCOMPARE(frm.picturePath, path);
     QCOMPARE(frm.SourcePicture.size(), QSize(300, 200));
     // The game in progress ended, as with the open command.
-    QVERIFY(!frm.GameClock.isActive());
-    QCOMPARE(frm.seconds, qint64(0));
-    QCOMPARE(frm.moves, qint64(1));
+    QVERIFY(!frm.session.clockRunning());
+    QCOMPARE(frm.session.seconds(), qint64(0));
+    QCOMPARE(frm.session.moves(), qint64(1));
     QCOMPARE(frm.PicObjectsBorder->size(), QSize(300, 200));
     QVERIFY(env.platform().dialogCalls.isEmpty());
 }

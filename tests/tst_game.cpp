@@ -172,7 +172,7 @@ void TestGame::fullGame()
     QVERIFY2(BoardText(frm.board).contains(QLatin1Char(' ')), qPrintable(BoardText(frm.board)));
     QVERIFY(frm.board.cellOf(0) == 0);
     for (int i = 0; i < seconds; ++i)
-        frm.GameClock_Timer();
+        frm.session.tick();
 
     CompletionWatch watch(frm);
     int moves = 0;
@@ -189,7 +189,7 @@ void TestGame::fullGame()
             // A locked tile shows what the layout gave it: the same picture
             // region, bordered or not, and no number.
             QCOMPARE(frm.board.tiles[cell].surface(), homeLook[cell]);
-            QCOMPARE(frm.moves, qint64(moves + 1));
+            QCOMPARE(frm.session.moves(), qint64(moves + 1));
         }
     }
 
@@ -204,10 +204,10 @@ void TestGame::fullGame()
 
     // Afterwards: the clock stays stopped, the counter is one higher, the
     // window is gone, and the board shows the clean picture.
-    QVERIFY(!frm.GameClock.isActive());
-    QCOMPARE(frm.moves, qint64(moves + 1));
+    QVERIFY(!frm.session.clockRunning());
+    QCOMPARE(frm.session.moves(), qint64(moves + 1));
     QVERIFY(frm.completeWindow() == nullptr);
-    QVERIFY(!frm.selection);
+    QVERIFY(!frm.session.selection());
     const int n = frm.board.gridSide();
     const QImage &picture = frm.board.picMainSurface();
     const int side = frm.PicObjects[0]->width();
@@ -295,8 +295,8 @@ void TestGame::clicks()
     clickAll(frm, clicks);
 
     QCOMPARE(BoardText(frm.board), board);
-    QCOMPARE(QString::number(frm.moves), counter);
-    QCOMPARE(frm.selection ? QString::number(*frm.selection) : QString(), pending);
+    QCOMPARE(QString::number(frm.session.moves()), counter);
+    QCOMPARE(frm.session.selection() ? QString::number(*frm.session.selection()) : QString(), pending);
     QVERIFY(!frm.board.shuffling);
     // What the player sees follows the board: every tile stands where the
     // swaps put it.
@@ -353,8 +353,12 @@ void TestGame::shuffle()
     std::array<QImage, Board::TileCount> homeLook;
     for (int i = 0; i < Board::TileCount; ++i)
         homeLook[i] = frm.board.tiles[i].surface().copy();
-    frm.GameClock_Timer();
-    frm.selection = 3;
+    frm.session.tick();
+    // A tile chosen before the shuffle, in the game before it.
+    frm.imgRandom_Click();
+    QTest::mouseClick(frm.PicObjects[3], Qt::LeftButton);
+    QCOMPARE(frm.session.selection(), std::optional<int>(3));
+    frm.setRandomSource(std::make_unique<ScriptedRandomSource>(std::deque<double>(draws.begin(), draws.end())));
     QStringList requests;
     connect(&frm, &FrmMain::swapping, this, [&](int first, int second) {
         requests << QString::number(first) + QLatin1Char(',') + QString::number(second);
@@ -364,10 +368,10 @@ void TestGame::shuffle()
 
     QCOMPARE(BoardText(b), board);
     QCOMPARE(requests.size(), 17);
-    QVERIFY(!frm.selection);
-    QCOMPARE(frm.moves, qint64(1));
-    QCOMPARE(frm.seconds, qint64(0));
-    QVERIFY(frm.GameClock.isActive());
+    QVERIFY(!frm.session.selection());
+    QCOMPARE(frm.session.moves(), qint64(1));
+    QCOMPARE(frm.session.seconds(), qint64(0));
+    QVERIFY(frm.session.clockRunning());
     QVERIFY(b.shuffling);
     for (int i = 0; i < Board::TileCount; ++i)
         QVERIFY(b.tiles[i].enabled);
@@ -431,14 +435,13 @@ void TestGame::clockCountsSeconds()
     TestEnvironment env;
     FrmMain frm;
     start(frm, QStringLiteral("Easy"), false);
-    QVERIFY(!frm.GameClock.isActive());
+    QVERIFY(!frm.session.clockRunning());
     frm.imgRandom_Click();
-    QCOMPARE(frm.GameClock.interval(), 1000);
-    QCOMPARE(frm.seconds, qint64(0));
-    QTRY_COMPARE_WITH_TIMEOUT(frm.seconds, qint64(1), 5000);
+    QCOMPARE(frm.session.seconds(), qint64(0));
+    QTRY_COMPARE_WITH_TIMEOUT(frm.session.seconds(), qint64(1), 5000);
     // A new game starts the count again.
     frm.imgRandom_Click();
-    QCOMPARE(frm.seconds, qint64(0));
+    QCOMPARE(frm.session.seconds(), qint64(0));
 }
 
 // A level change mid-game lays the board out afresh and locks it, but the
@@ -452,8 +455,8 @@ void TestGame::levelChangeKeepsTheClockRunning()
     frm.setLevel(Level::Hard);
     QCOMPARE(frm.board.lastTile, 24);
     QCOMPARE(BoardText(frm.board).count(QLatin1Char('*')), 25);
-    QVERIFY(frm.GameClock.isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(frm.seconds, qint64(1), 5000);
+    QVERIFY(frm.session.clockRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(frm.session.seconds(), qint64(1), 5000);
 }
 
 // Every path that clears the window's surface paints the texture again:
@@ -491,8 +494,8 @@ void TestGame::backgroundIsPaintedAgainAfterEachClearing()
 }
 
 // The completion window's event loop keeps the main window's timers alive,
-// so a new game can start under it. When it closes, the interrupted move
-// still finishes: the new game's counter reads "2".
+// so a new game can start under it. The game won has counted its moves by
+// then: the new game's counter starts at "1", as every game's does.
 void TestGame::newGameWhileCompletionWindowIsOpen()
 {
     TestEnvironment env;
@@ -517,9 +520,9 @@ void TestGame::newGameWhileCompletionWindowIsOpen()
 
     QVERIFY(frm.completeWindow() == nullptr);
     QCOMPARE(BoardText(frm.board), QStringLiteral("0 1 2 / 4 3 5 / 6 7 8"));
-    QCOMPARE(frm.moves, qint64(2));
-    QVERIFY(!frm.selection);
-    QVERIFY(frm.GameClock.isActive());
+    QCOMPARE(frm.session.moves(), qint64(1));
+    QVERIFY(!frm.session.selection());
+    QVERIFY(frm.session.clockRunning());
     QVERIFY(frm.board.shuffling);
     for (int i = 0; i < Board::TileCount; ++i) {
         QVERIFY(frm.board.tiles[i].enabled);
@@ -529,8 +532,8 @@ void TestGame::newGameWhileCompletionWindowIsOpen()
     // The new game plays to its end.
     clickAll(frm, QStringLiteral("3 4"));
     QCOMPARE(watch.seen.size(), 2);
-    QCOMPARE(watch.seen.last().clicks, QStringLiteral("2"));
-    QCOMPARE(frm.moves, qint64(3));
+    QCOMPARE(watch.seen.last().clicks, QStringLiteral("1"));
+    QCOMPARE(frm.session.moves(), qint64(2));
 }
 
 void TestGame::shutdownWhileCompletionWindowIsOpen()
@@ -551,7 +554,7 @@ void TestGame::shutdownWhileCompletionWindowIsOpen()
     QVERIFY(closedByShutdown);
     QCOMPARE(env.platform().endProcessCalls, 1);
     QVERIFY(frm.completeWindow() == nullptr);
-    QCOMPARE(frm.moves, qint64(2));
+    QCOMPARE(frm.session.moves(), qint64(2));
 }
 
 // The screen changes twice in mid-game, down to 1280 x 720 and back up:
@@ -576,7 +579,7 @@ void TestGame::screenChangesKeepTheGame()
     frm.CenterBoard();
     frm.imgRandom_Click();
     clickAll(frm, QStringLiteral("1 2 5"));
-    frm.GameClock_Timer();
+    frm.session.tick();
     const QString board = QStringLiteral("0 1* 2* / 4 3 7 / 6 5 8");
     QCOMPARE(BoardText(frm.board), board);
     QStringList numbers;
@@ -593,10 +596,10 @@ void TestGame::screenChangesKeepTheGame()
         QVERIFY(qAbs(container.center().x() - screen.width() / 2) <= 1);
         QVERIFY(qAbs(container.center().y() - screen.height() / 2) <= 1);
         QCOMPARE(BoardText(frm.board), board);
-        QCOMPARE(frm.selection, std::optional<int>(5));
-        QCOMPARE(frm.moves, qint64(2));
-        QCOMPARE(frm.seconds, qint64(1));
-        QVERIFY(frm.GameClock.isActive());
+        QCOMPARE(frm.session.selection(), std::optional<int>(5));
+        QCOMPARE(frm.session.moves(), qint64(2));
+        QCOMPARE(frm.session.seconds(), qint64(1));
+        QVERIFY(frm.session.clockRunning());
         QStringList shown;
         for (int i = 0; i < Board::TileCount; ++i) {
             const Tile &t = frm.board.tiles[i];
@@ -667,7 +670,7 @@ void TestGame::restoreTakesTheGameBack()
     start(frm, QStringLiteral("Easy"), true);
     frm.imgRandom_Click();
     clickAll(frm, QStringLiteral("1 2 5"));
-    frm.seconds = 42;
+    frm.session.setSeconds(42);
     const GameState kept = frm.snapshot();
     const QString board = BoardText(frm.board);
     QCOMPARE(board, QStringLiteral("0 1* 2* / 4 3 6 / 5 7 8"));
@@ -681,10 +684,10 @@ void TestGame::restoreTakesTheGameBack()
     QCOMPARE(BoardText(frm.board), board);
     for (int i = 9; i < Board::TileCount; ++i)
         QVERIFY(!frm.board.tiles[i].visible);
-    QVERIFY(frm.GameClock.isActive());
+    QVERIFY(frm.session.clockRunning());
     clickAll(frm, QStringLiteral("6"));
     QCOMPARE(BoardText(frm.board), QStringLiteral("0 1* 2* / 4 3 5* / 6* 7 8"));
-    QCOMPARE(frm.moves, qint64(3));
+    QCOMPARE(frm.session.moves(), qint64(3));
 }
 
 QTEST_MAIN(TestGame)

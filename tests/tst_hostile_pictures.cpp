@@ -342,8 +342,8 @@ void TestHostilePictures::bothEntries()
         if (openedByCommand) {
             QVERIFY(env.platform().messages.isEmpty());
             QCOMPARE(BoardText(frm.board), Ordered);
-            QVERIFY(!frm.GameClock.isActive());
-            QCOMPARE(frm.seconds, qint64(0));
+            QVERIFY(!frm.session.clockRunning());
+            QCOMPARE(frm.session.seconds(), qint64(0));
             QVERIFY(!frm.SourcePicture.isNull());
             QVERIFY(frm.SourcePicture.width() <= 256 && frm.SourcePicture.height() <= 256);
         } else {
@@ -352,9 +352,10 @@ void TestHostilePictures::bothEntries()
                 env.platform().messages.first().contains(QStringLiteral("به‌عنوان تصویر باز نشد")));
             QCOMPARE(BoardText(frm.board), boardBefore);
             QCOMPARE(frm.picturePath, QStringLiteral("/earlier/picture.jpg"));
-            QVERIFY(frm.GameClock.isActive());
-            QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
-            QCOMPARE(frm.moves, qint64(2));
+            QVERIFY(frm.session.clockRunning());
+            QVERIFY2(frm.session.seconds() >= 37,
+                     qPrintable(QString::number(frm.session.seconds()))); // goes on, never back to 0
+            QCOMPARE(frm.session.moves(), qint64(2));
             QCOMPARE(frm.SourcePicture.size(), BuiltInSize);
         }
     }

@@ -158,7 +158,7 @@ void TestHostileSettings::playThroughEveryWindow(TestEnvironment &env, FrmMain &
         about.close();
     }
     {
-        FrmComplete complete(frm);
+        FrmComplete complete(frm, frm.snapshot());
         complete.show();
         complete.close();
     }
@@ -272,7 +272,7 @@ void TestHostileSettings::everyKey()
     }
     forgetWindows();
     {
-        FrmComplete complete(frm);
+        FrmComplete complete(frm, frm.snapshot());
         complete.show();
         QCOMPARE(alphaOf(p, &complete), steadyAlpha);
         QCOMPARE(complete.lblLevel->text(),

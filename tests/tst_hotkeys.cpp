@@ -15,7 +15,7 @@
 namespace {
 
 // A clock no shuffle leaves: a shuffle sets it to 0.
-constexpr qint64 NotShuffled = -1;
+constexpr qint64 NotShuffled = 4242; // seconds no test plays: a shuffle starts them at 0
 
 constexpr int Ctrl = Platform::KeyControl;
 
@@ -206,7 +206,8 @@ void TestHotKeys::keyboardReclaimedAfterAWindowCloses_data()
     QTest::addColumn<std::function<void(FrmMain &)>>("open");
     QTest::newRow("about") << std::function<void(FrmMain &)>([](FrmMain &frm) { frm.imgAbout_Click(); });
     QTest::newRow("settings") << std::function<void(FrmMain &)>([](FrmMain &frm) { frm.ShowSettings(); });
-    QTest::newRow("completion") << std::function<void(FrmMain &)>([](FrmMain &frm) { frm.ShowCompletionIfSolved(); });
+    QTest::newRow("completion") << std::function<void(FrmMain &)>(
+        [](FrmMain &frm) { frm.ShowCompletion(frm.snapshot()); });
 }
 
 // Once one of the game's windows has closed, and a moment later, the game
@@ -266,7 +267,7 @@ void TestHotKeys::severalCommandsInOneTick()
                       .arg(QString::fromLatin1(dlg->metaObject()->className()))
                       .arg(openModalWindows())
                       .arg(env.platform().dialogCalls.size())
-                      .arg(frm.GameClock.isActive() ? "on" : "off");
+                      .arg(frm.session.clockRunning() ? "on" : "off");
     };
     auto &words = env.platform().keyWords;
     for (int key : {Ctrl, int(Platform::KeyF1), int(Platform::KeyR), int(Platform::KeyO), int(Platform::KeyP)})
@@ -544,7 +545,7 @@ void TestHotKeys::latePollStillSeesTheChord()
     QCoreApplication::processEvents();
     // By the time the program gets to its events, both keys are up.
     held.reset();
-    frm.seconds = NotShuffled;
+    frm.session.setSeconds(NotShuffled);
     send(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, CodeR, 1030);
     const quint64 up = 1030 + quint64(heldMs);
     if (ctrlFirst) {
@@ -556,7 +557,7 @@ void TestHotKeys::latePollStillSeesTheChord()
     }
     frm.TimerHotKey_Timer();
     frm.TimerHotKey_Timer();
-    QCOMPARE(frm.seconds == 0, shuffles);
+    QCOMPARE(frm.session.seconds() == 0, shuffles);
 }
 
 // A press that was never asked about, of a key that is up again, leaves
@@ -639,7 +640,7 @@ void TestHotKeys::escapeNobodyAsksForLeavesThePollAlone()
     if (escapeIn == QLatin1String("about")) {
         frm.imgAbout_Click();
     } else if (escapeIn == QLatin1String("completion")) {
-        FrmComplete complete(frm);
+        FrmComplete complete(frm, frm.snapshot());
         complete.exec();
     } else if (escapeIn == QLatin1String("main")) {
         escape(&frm);
@@ -647,7 +648,7 @@ void TestHotKeys::escapeNobodyAsksForLeavesThePollAlone()
 
     QTRY_VERIFY(!frm.TimerHotKey.isActive());
 
-    frm.seconds = NotShuffled;
+    frm.session.setSeconds(NotShuffled);
     send(&frm, QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, CodeCtrl);
     time += 2;
     send(&frm, QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, CodeR);
@@ -655,9 +656,9 @@ void TestHotKeys::escapeNobodyAsksForLeavesThePollAlone()
     send(&frm, QEvent::KeyRelease, Qt::Key_R, Qt::ControlModifier, CodeR);
     time += 2;
     send(&frm, QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, CodeCtrl);
-    QCOMPARE(frm.seconds, NotShuffled);
+    QCOMPARE(frm.session.seconds(), NotShuffled);
     frm.TimerHotKey_Timer();
-    QCOMPARE(frm.seconds, NotShuffled);
+    QCOMPARE(frm.session.seconds(), NotShuffled);
     QTRY_VERIFY(!frm.TimerHotKey.isActive());
 }
 

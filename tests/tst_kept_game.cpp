@@ -15,7 +15,10 @@
 #include "support/test_files.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
+
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -76,7 +79,7 @@ void playAndDrop(const QString &picture, GameState *played)
         QTRY_COMPARE_WITH_TIMEOUT(frm.picturePath, picture, 30000);
     }
     frm.imgRandom_Click();
-    frm.seconds = 42;
+    frm.session.setSeconds(42);
     clickAll(frm, QStringLiteral("1 2"));
     if (BoardText(frm.board) != QLatin1String("0 1* 2* / 4 3 6 / 5 7 8"))
         qWarning() << "unexpected board" << BoardText(frm.board);
@@ -99,6 +102,12 @@ private slots:
     void damagedFilesAreDropped_data();
     void damagedFilesAreDropped();
     void writesLandInOrder();
+    void writerOnItsOwnThreadWritesTheLatest();
+    void keptGameWaitsForItsPicture_data();
+    void keptGameWaitsForItsPicture();
+    void quitBeforeThePictureKeepsTheGame();
+    void secondCopyKeepsNothing();
+    void winLeftUncountedCountsOnceAtTheNextStart();
     void unwritableFolderIsToldOnce();
 };
 
@@ -155,7 +164,7 @@ void TestKeptGame::droppedGameComesBackAndCounts()
     QVERIFY(frm.snapshot() == played);
     QCOMPARE(frm.picturePath, picture);
     QCOMPARE(BoardText(frm.board), QStringLiteral("0 1* 2* / 4 3 6 / 5 7 8"));
-    QVERIFY(frm.GameClock.isActive());
+    QVERIFY(frm.session.clockRunning());
     QVERIFY(env.platform().notices.isEmpty());
 
     CompletionWatch watch(frm);
@@ -186,14 +195,14 @@ void TestKeptGame::closedGameKeepsItsSeconds()
         frm.startUp();
         frm.imgRandom_Click();
         clickAll(frm, QStringLiteral("1 2 5"));
-        frm.seconds = 77;
+        frm.session.setSeconds(77);
         played = frm.snapshot();
         frm.close();
     }
     FrmMain frm;
     frm.startUp();
-    QCOMPARE(frm.seconds, qint64(77));
-    QCOMPARE(frm.selection, std::optional<int>(5));
+    QCOMPARE(frm.session.seconds(), qint64(77));
+    QCOMPARE(frm.session.selection(), std::optional<int>(5));
     QVERIFY(frm.snapshot() == played);
 }
 
@@ -223,8 +232,8 @@ void TestKeptGame::changedOrGonePictureStartsInOrder()
     FrmMain frm;
     frm.startUp();
     QCOMPARE(BoardText(frm.board), QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*"));
-    QVERIFY(!frm.gameToCount);
-    QVERIFY(!frm.GameClock.isActive());
+    QVERIFY(!frm.session.inProgress());
+    QVERIFY(!frm.session.clockRunning());
     QCOMPARE(frm.picturePath, gone ? QString() : picture);
     QCOMPARE(env.platform().notices.size(), 1);
     QVERIFY2(env.platform().notices[0].startsWith(
@@ -349,10 +358,10 @@ void TestKeptGame::damagedFilesAreDropped()
     FrmMain frm;
     frm.startUp();
     QCOMPARE(BoardText(frm.board), QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*"));
-    QVERIFY(!frm.gameToCount);
-    QVERIFY(!frm.GameClock.isActive());
-    QCOMPARE(frm.moves, qint64(1));
-    QCOMPARE(frm.seconds, qint64(0));
+    QVERIFY(!frm.session.inProgress());
+    QVERIFY(!frm.session.clockRunning());
+    QCOMPARE(frm.session.moves(), qint64(1));
+    QCOMPARE(frm.session.seconds(), qint64(0));
     QVERIFY(env.platform().notices.isEmpty());
     // A file is removed, so the next start does not try it again; what is
     // not a file is left alone.
@@ -374,7 +383,7 @@ void TestKeptGame::writesLandInOrder()
     env.platform().holdWorkBeside = true;
     frm.imgRandom_Click();
     clickAll(frm, QStringLiteral("1 2 3"));
-    frm.seconds = 9;
+    frm.session.setSeconds(9);
     clickAll(frm, QStringLiteral("4"));
     QCOMPARE(env.platform().heldWork.size(), 1);
     QVERIFY(!QFileInfo::exists(KeptGameFilePath()));
@@ -385,6 +394,184 @@ void TestKeptGame::writesLandInOrder()
     QVERIFY(kept->state == frm.snapshot());
     QCOMPARE(kept->state.moves, qint64(3));
     QVERIFY(FinishKeepingGames(std::chrono::milliseconds(0)));
+}
+
+// The writer as the game runs it, on a thread of its own: a state asked
+// for while the one before it settles replaces it, and shutdown writes the
+// latest at once.
+void TestKeptGame::writerOnItsOwnThreadWritesTheLatest()
+{
+    TestEnvironment env;
+    env.platform().besideOnThreads = true;
+    auto claim = std::make_shared<KeptGameClaim>(KeptGameFilePath());
+    KeptGame a;
+    a.state.picture = RecordPicture::BuiltIn.toByteArray();
+    for (int i = 0; i < 9; ++i)
+        a.state.tiles.push_back({i == 1 ? 2 : i == 2 ? 1 : i, false});
+    a.state.counts = true;
+    KeptGame b = a;
+    b.state.moves = 2;
+    b.state.seconds = 7;
+    b.state.selection = 4;
+    KeepGameBeside(claim, a);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    KeepGameBeside(claim, b);
+    QVERIFY(FinishKeepingGames(std::chrono::seconds(30)));
+    const std::optional<KeptGame> kept = ReadKeptGameFile(KeptGameFilePath());
+    QVERIFY(kept);
+    QVERIFY(*kept == b);
+}
+
+void TestKeptGame::keptGameWaitsForItsPicture_data()
+{
+    QTest::addColumn<int>("readMs");
+    QTest::newRow("1 s") << 1000;
+    QTest::newRow("10 s") << 10000;
+}
+
+// The kept game's file and picture are read beside the window: however long
+// that takes, the window shows at once, the game stays kept (its file
+// untouched, its clock still) and comes back when the picture lands.
+void TestKeptGame::keptGameWaitsForItsPicture()
+{
+    QFETCH(int, readMs);
+    TestEnvironment env;
+    const QString picture = env.file(QStringLiteral("mine.png"), EncodedPicture("PNG", QSize(1600, 1200)));
+    GameState played;
+    playAndDrop(picture, &played);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray before = fileContents(KeptGameFilePath());
+    QVERIFY(!before.isEmpty());
+
+    env.platform().holdWorkBeside = true;
+    FrmMain frm;
+    frm.startUp();
+    QVERIFY(frm.isVisible());
+    QElapsedTimer reading;
+    reading.start();
+    while (reading.elapsed() < readMs) {
+        QTest::qWait(100);
+        QCOMPARE(fileContents(KeptGameFilePath()), before);
+        QVERIFY(!frm.session.clockRunning());
+        QVERIFY(!frm.session.inProgress());
+    }
+    env.platform().holdWorkBeside = false;
+    while (!env.platform().heldWork.isEmpty())
+        env.platform().heldWork.dequeue()();
+    QTRY_VERIFY(frm.session.inProgress());
+    QVERIFY(frm.snapshot() == played);
+    QCOMPARE(frm.picturePath, picture);
+    QVERIFY(frm.session.clockRunning());
+    QVERIFY(env.platform().notices.isEmpty());
+    QCOMPARE(fileContents(KeptGameFilePath()), before);
+}
+
+// Closed while the kept game's picture is still on its way: the game stays
+// as it was kept, for the start after.
+void TestKeptGame::quitBeforeThePictureKeepsTheGame()
+{
+    TestEnvironment env;
+    const QString picture = env.file(QStringLiteral("mine.png"), EncodedPicture("PNG", QSize(1600, 1200)));
+    GameState played;
+    playAndDrop(picture, &played);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray before = fileContents(KeptGameFilePath());
+    {
+        env.platform().holdWorkBeside = true;
+        FrmMain frm;
+        frm.startUp();
+        frm.close();
+        env.platform().holdWorkBeside = false;
+        env.platform().heldWork.clear(); // a read that never lands
+    }
+    QCOMPARE(fileContents(KeptGameFilePath()), before);
+    FrmMain frm;
+    frm.startUp();
+    QVERIFY(frm.snapshot() == played);
+}
+
+// Two copies at once: the game in progress belongs to the first; the
+// second plays its own, says once that it is not kept, and leaves the
+// first's game as the first left it.
+void TestKeptGame::secondCopyKeepsNothing()
+{
+    TestEnvironment env;
+    GameState firstLeft;
+    {
+        FrmMain first;
+        first.setRandomSource(easyShuffle());
+        first.startUp();
+        first.imgRandom_Click();
+        clickAll(first, QStringLiteral("1 2"));
+        {
+            FrmMain second;
+            second.setRandomSource(easyShuffle());
+            second.startUp();
+            QCOMPARE(env.platform().notices.size(), 1);
+            QCOMPARE(env.platform().notices[0],
+                     QCoreApplication::translate("KeptGame", "Another copy of the game is running and keeps its own "
+                                                             "game in progress: the game played in this window will "
+                                                             "not be kept while it runs."));
+            // Not the first's game: a board of its own.
+            QCOMPARE(BoardText(second.board), QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*"));
+            second.imgRandom_Click();
+            clickAll(second, QStringLiteral("3 4 5"));
+            second.session.setSeconds(300);
+            second.close();
+        }
+        clickAll(first, QStringLiteral("5 6"));
+        first.session.setSeconds(61);
+        firstLeft = first.snapshot();
+        first.close();
+    }
+    QCOMPARE(env.platform().notices.size(), 1);
+    const std::optional<KeptGame> kept = ReadKeptGameFile(KeptGameFilePath());
+    QVERIFY(kept);
+    QVERIFY(kept->state == firstLeft);
+}
+
+// Won while the records could not be counted (the count beside the window
+// never ran: the game ended first): the next start counts the win, once,
+// and shows no game.
+void TestKeptGame::winLeftUncountedCountsOnceAtTheNextStart()
+{
+    TestEnvironment env;
+    {
+        FrmMain frm;
+        frm.setRandomSource(easyShuffle());
+        frm.startUp();
+        frm.imgRandom_Click();
+        clickAll(frm, QStringLiteral("1 2 3 4"));
+        frm.session.setSeconds(42);
+        env.platform().holdWorkBeside = true;
+        CompletionWatch watch(frm);
+        clickAll(frm, QStringLiteral("5 6"));
+        QTRY_COMPARE(watch.seen.size(), 1);
+        env.platform().holdWorkBeside = false;
+        // The kept game's write lands; the count never does.
+        QCOMPARE(env.platform().heldWork.size(), 2);
+        env.platform().heldWork.dequeue()();
+        env.platform().heldWork.clear();
+    }
+    QVERIFY(!QFileInfo::exists(RecordsFilePath()));
+    const std::optional<KeptGame> won = ReadKeptGameFile(KeptGameFilePath());
+    QVERIFY(won);
+    QVERIFY(won->state.wonAwaitingCount());
+    for (int start = 0; start < 2; ++start) {
+        FrmMain frm;
+        frm.startUp();
+        QCOMPARE(BoardText(frm.board), QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*"));
+        QVERIFY(!frm.session.inProgress());
+        QVERIFY(FinishKeepingGames(std::chrono::seconds(10)));
+        QVERIFY(!QFileInfo::exists(KeptGameFilePath()));
+    }
+    GameRecords records;
+    QString why;
+    QVERIFY(ReadRecordsFile(RecordsFilePath(), &records, &why));
+    QCOMPARE(records.toText().count(won->state.picture + " Easy 42 3\n"), 1);
+    QVERIFY(env.platform().notices.isEmpty());
 }
 
 // A data folder that cannot be written: the game plays on, and the player

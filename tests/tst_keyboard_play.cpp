@@ -81,14 +81,14 @@ void TestKeyboardPlay::wholeGameByKeyboard()
             continue;
         frameTo(frm, int(frm.board.cellOf(cell)));
         QTest::keyClick(&frm, Qt::Key(key));
-        QCOMPARE(frm.selection, std::optional<int>(cell));
+        QCOMPARE(frm.session.selection(), std::optional<int>(cell));
         frameTo(frm, cell);
         QTest::keyClick(&frm, Qt::Key(key));
         ++moves;
         QVERIFY2(!frm.board.tiles[cell].enabled, qPrintable(BoardText(frm.board)));
-        QVERIFY(!frm.selection);
+        QVERIFY(!frm.session.selection());
         if (watch.seen.isEmpty())
-            QCOMPARE(frm.moves, qint64(moves + 1));
+            QCOMPARE(frm.session.moves(), qint64(moves + 1));
     }
     QVERIFY(moves >= 3);
     QCOMPARE(watch.seen.size(), 1);
@@ -112,11 +112,11 @@ void TestKeyboardPlay::pressOnLockedTileDoesNothing()
     QTest::keyClick(&frm, Qt::Key_Space);
     QVERIFY(!frm.board.tiles[home].enabled);
     const QString board = BoardText(frm.board);
-    const qint64 clicks = frm.moves;
+    const qint64 clicks = frm.session.moves();
 
     frameTo(frm, home);
     QTest::keyClick(&frm, Qt::Key_Space);
-    QVERIFY(!frm.selection);
+    QVERIFY(!frm.session.selection());
     // Also as the second of a pair: the first stays chosen.
     int away = 0;
     while (!frm.board.tiles[away].enabled)
@@ -125,9 +125,9 @@ void TestKeyboardPlay::pressOnLockedTileDoesNothing()
     QTest::keyClick(&frm, Qt::Key_Space);
     frameTo(frm, home);
     QTest::keyClick(&frm, Qt::Key_Return);
-    QCOMPARE(frm.selection, std::optional<int>(away));
+    QCOMPARE(frm.session.selection(), std::optional<int>(away));
     QCOMPARE(BoardText(frm.board), board);
-    QCOMPARE(frm.moves, clicks);
+    QCOMPARE(frm.session.moves(), clicks);
 }
 
 void TestKeyboardPlay::frameMovesWithinTheBoardAndHidesAtShuffle()
@@ -139,7 +139,7 @@ void TestKeyboardPlay::frameMovesWithinTheBoardAndHidesAtShuffle()
     QVERIFY(!frm.KeyFrame || !frm.KeyFrame->isVisible());
     // Space before any arrow: no cell is framed, nothing is chosen.
     QTest::keyClick(&frm, Qt::Key_Space);
-    QVERIFY(!frm.selection);
+    QVERIFY(!frm.session.selection());
 
     const struct {
         Qt::Key key;

@@ -282,7 +282,7 @@ private:
             return hotKey(frm, Platform::KeyQ, QStringLiteral("Ctrl+Q"));
         if (roll < 760) {
             note(QStringLiteral("clock second"));
-            frm.GameClock_Timer();
+            frm.session.tick();
             return;
         }
         if (roll < 770) {
@@ -327,7 +327,7 @@ private:
             for (int i = 0; i <= last; ++i)
                 if (frm.board.tiles[i].enabled && frm.board.cellOf(i) != i)
                     away << i;
-            if (!away.isEmpty() && !frm.selection) {
+            if (!away.isEmpty() && !frm.session.selection()) {
                 const int first = away[pick(int(away.size()))];
                 int second = -1;
                 for (int j = 0; j <= last; ++j)
@@ -518,10 +518,10 @@ private:
         for (int i = 0; i <= board.lastTile; ++i)
             if (!board.tiles[i].enabled && board.cellOf(i) != i)
                 return fail(QStringLiteral("tile %1 is locked away from home: %2").arg(i).arg(text));
-        if (frm.moves < 1)
-            return fail(QStringLiteral("move counter reads %1").arg(frm.moves));
-        if (frm.seconds < 0)
-            return fail(QStringLiteral("clock reads %1").arg(frm.seconds));
+        if (frm.session.moves() < 1)
+            return fail(QStringLiteral("move counter reads %1").arg(frm.session.moves()));
+        if (frm.session.seconds() < 0)
+            return fail(QStringLiteral("clock reads %1").arg(frm.session.seconds()));
         if (shownWindowsOf<FrmSettings>() > 1 || shownWindowsOf<FrmAbout>() > 1 || shownWindowsOf<FrmComplete>() > 1
             || windowsOf<FrmPreview>().size() > 1)
             return fail(QStringLiteral("a window is open twice: settings %1, about %2, completion %3, previews %4")

@@ -195,9 +195,10 @@ void TestOpen::cancelLeavesTheGameButRecentresAndRepaints()
              QStringLiteral("Images (*.bmp *.jpg *.jpeg *.ico *.gif)"));
 
     QCOMPARE(BoardText(frm.board), board);
-    QVERIFY(frm.GameClock.isActive());
-    QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
-    QCOMPARE(frm.moves, qint64(2));
+    QVERIFY(frm.session.clockRunning());
+    QVERIFY2(frm.session.seconds() >= 37,
+             qPrintable(QString::number(frm.session.seconds()))); // goes on, never back to 0
+    QCOMPARE(frm.session.moves(), qint64(2));
     QVERIFY(frm.picturePath.isEmpty());
     QCOMPARE(frm.containerTwips(), QRectF(3000, 1500, 12000, 9000));
     QVERIFY(surfaceShowsBackground(frm));
@@ -215,9 +216,9 @@ void TestOpen::openingEndsTheGame()
     frm.imgOpen_Click();
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
 
-    QVERIFY(!frm.GameClock.isActive());
-    QCOMPARE(frm.seconds, qint64(0));
-    QCOMPARE(frm.moves, qint64(1));
+    QVERIFY(!frm.session.clockRunning());
+    QCOMPARE(frm.session.seconds(), qint64(0));
+    QCOMPARE(frm.session.moves(), qint64(1));
     QCOMPARE(BoardText(frm.board), Ordered);
     QVERIFY(!frm.completeWindow());
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -405,9 +406,10 @@ void TestOpen::refusedFilesChangeNothing()
     QVERIFY2(message.contains(path), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("به‌عنوان تصویر باز نشد")), qPrintable(message));
     QCOMPARE(BoardText(frm.board), board);
-    QVERIFY(frm.GameClock.isActive());
-    QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
-    QCOMPARE(frm.moves, qint64(2));
+    QVERIFY(frm.session.clockRunning());
+    QVERIFY2(frm.session.seconds() >= 37,
+             qPrintable(QString::number(frm.session.seconds()))); // goes on, never back to 0
+    QCOMPARE(frm.session.moves(), qint64(2));
     QCOMPARE(frm.picturePath, QStringLiteral("/earlier/picture.jpg"));
     QCOMPARE(frm.SourcePicture.size(), QSize(800, 600));
     QCOMPARE(frm.board.picMainSurface().size(), QSize(800, 600));
@@ -510,10 +512,10 @@ void TestOpen::gameGoesOnWhileThePictureIsRead()
     QCOMPARE(env.platform().heldWork.size(), 1);
     QCOMPARE(frm.picturesUnderWay, 1);
     QVERIFY(frm.picturePath.isEmpty());
-    QVERIFY(frm.GameClock.isActive());
+    QVERIFY(frm.session.clockRunning());
     QCOMPARE(frm.SourcePicture.size(), QSize(800, 600));
-    frm.GameClock_Timer();
-    QCOMPARE(frm.seconds, qint64(38));
+    frm.session.tick();
+    QCOMPARE(frm.session.seconds(), qint64(38));
 
     env.platform().heldWork.dequeue()();
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturesUnderWay, 0, 30000);
@@ -521,7 +523,7 @@ void TestOpen::gameGoesOnWhileThePictureIsRead()
     QCOMPARE(frm.picturePath, path);
     QCOMPARE(frm.SourcePicture.size(), QSize(400, 300));
     QCOMPARE(BoardText(frm.board), Ordered);
-    QVERIFY(!frm.GameClock.isActive());
+    QVERIFY(!frm.session.clockRunning());
     QCOMPARE(frm.containerTwips(), QRectF(11400, 5850, 6000, 4500));
     QVERIFY(frm.close());
     QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=") + path));
@@ -578,7 +580,7 @@ void TestOpen::laterCommandWins()
     if (later == QLatin1String("shuffle")) {
         QVERIFY(frm.picturePath.isEmpty());
         QCOMPARE(frm.SourcePicture.size(), QSize(800, 600));
-        QVERIFY(frm.GameClock.isActive());
+        QVERIFY(frm.session.clockRunning());
     } else {
         QCOMPARE(frm.picturePath, second);
         QCOMPARE(frm.SourcePicture.size(), QSize(300, 200));

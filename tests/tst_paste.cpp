@@ -200,8 +200,9 @@ void TestPaste::refused()
     QVERIFY2(env.platform().messages.constFirst().contains(told), qPrintable(env.platform().messages.constFirst()));
     // The game goes on as it was.
     QVERIFY(frm.picturePath.isEmpty());
-    QVERIFY(frm.GameClock.isActive());
-    QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
+    QVERIFY(frm.session.clockRunning());
+    QVERIFY2(frm.session.seconds() >= 37,
+             qPrintable(QString::number(frm.session.seconds()))); // goes on, never back to 0
     QVERIFY(!QFile::exists(PastedPicturePath()));
 }
 
@@ -264,7 +265,7 @@ void TestPaste::silentOwnerBlocksNothing()
     frm.imgOpen_Click();
     QTRY_COMPARE_WITH_TIMEOUT(frm.picturePath, picture, 30000);
     frm.imgRandom_Click();
-    QVERIFY(frm.GameClock.isActive());
+    QVERIFY(frm.session.clockRunning());
     QVERIFY(frm.close());
     QCOMPARE(env.platform().endProcessCalls, 1);
     QVERIFY(env.storedSettings().contains(QStringLiteral("LastImage=") + picture));
@@ -314,7 +315,7 @@ void TestPaste::laterCommandWins()
     QVERIFY(!QFile::exists(PastedPicturePath()));
     if (later == QLatin1String("shuffle")) {
         QVERIFY(frm.picturePath.isEmpty());
-        QVERIFY(frm.GameClock.isActive());
+        QVERIFY(frm.session.clockRunning());
     } else {
         QCOMPARE(frm.picturePath, picture);
         QCOMPARE(frm.SourcePicture.size(), QSize(300, 200));

@@ -146,7 +146,7 @@ void TestPictureFormats::formats()
         QCOMPARE(frm.picturePath, path);
         QCOMPARE(frm.SourcePicture.size(), QSize(300, 200));
         // The game in progress ended, as with any picture opened.
-        QVERIFY(!frm.GameClock.isActive());
+        QVERIFY(!frm.session.clockRunning());
         QCOMPARE(frm.PicObjectsBorder->size(), QSize(300, 200));
         // Transparent pixels show the board's back colour.
         QVERIFY(!frm.SourcePicture.hasAlphaChannel());
@@ -158,8 +158,9 @@ void TestPictureFormats::formats()
         QCOMPARE(env.platform().messages.size(), 1);
         QVERIFY(env.platform().messages.constFirst().contains(name));
         QVERIFY(frm.picturePath.isEmpty());
-        QVERIFY(frm.GameClock.isActive());
-        QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
+        QVERIFY(frm.session.clockRunning());
+        QVERIFY2(frm.session.seconds() >= 37,
+                 qPrintable(QString::number(frm.session.seconds()))); // goes on, never back to 0
     }
 }
 
@@ -189,7 +190,7 @@ void TestPictureFormats::pastedPictureIsSavedAndReopened()
             QCOMPARE(frm.SourcePicture.size(), size);
             QCOMPARE(QImage(saved).size(), size);
         }
-        QVERIFY(!frm.GameClock.isActive());
+        QVERIFY(!frm.session.clockRunning());
         QVERIFY(env.platform().messages.isEmpty());
         QVERIFY(frm.close());
     }
@@ -230,8 +231,9 @@ void TestPictureFormats::nothingUsableOnTheClipboard()
 
     QVERIFY(frm.picturePath.isEmpty());
     QCOMPARE(frm.SourcePicture.size(), before);
-    QVERIFY(frm.GameClock.isActive());
-    QVERIFY2(frm.seconds >= 37, qPrintable(QString::number(frm.seconds))); // goes on, never back to 0
+    QVERIFY(frm.session.clockRunning());
+    QVERIFY2(frm.session.seconds() >= 37,
+             qPrintable(QString::number(frm.session.seconds()))); // goes on, never back to 0
     QVERIFY(env.platform().messages.isEmpty());
     QVERIFY(!QFile::exists(PastedPicturePath()));
     qunsetenv("XDG_DATA_HOME");

@@ -49,7 +49,7 @@ QString winGame(FrmMain &frm, int seconds)
     frm.setRandomSource(std::make_unique<ScriptedRandomSource>(oneSwapShuffle(frm.board.lastTile)));
     frm.imgRandom_Click();
     for (int i = 0; i < seconds; ++i)
-        frm.GameClock_Timer();
+        frm.session.tick();
     CompletionWatch watch(frm);
     QTest::mouseClick(frm.PicObjects[1], Qt::LeftButton);
     QTest::mouseClick(frm.PicObjects[2], Qt::LeftButton);
@@ -62,7 +62,7 @@ QString winGame(FrmMain &frm, int seconds)
 QString completionLine(FrmMain &frm)
 {
     CompletionWatch watch(frm);
-    frm.ShowCompletionIfSolved();
+    frm.ShowCompletion(frm.snapshot());
     return watch.seen.size() == 1 ? watch.seen.first().record : QStringLiteral("(no completion window)");
 }
 
@@ -398,8 +398,6 @@ void TestRecordsFile::stalledFileHoldsUpNothing()
     TestEnvironment env;
     FrmMain frm;
     frm.startUp();
-    // The records' work alone is held: the game in progress is not kept.
-    frm.keepsGames = false;
     env.platform().holdWorkBeside = true;
     frm.setRandomSource(std::make_unique<ScriptedRandomSource>(oneSwapShuffle(frm.board.lastTile)));
     frm.imgRandom_Click();
@@ -411,7 +409,8 @@ void TestRecordsFile::stalledFileHoldsUpNothing()
             lineWhileStalled = window.lblRecord->text();
             const QString shown = frm.lblTime->text();
             clockTurned = QTest::qWaitFor([&] { return frm.lblTime->text() != shown; }, 10000);
-            if (env.platform().heldWork.size() == 1)
+            // The kept game's writes and the count, in the order asked.
+            while (!env.platform().heldWork.isEmpty())
                 env.platform().heldWork.dequeue()();
             QCoreApplication::processEvents();
             lineOnceAnswered = window.lblRecord->text();
@@ -432,7 +431,8 @@ void TestRecordsFile::stalledFileHoldsUpNothing()
     QTest::mouseClick(frm.PicObjects[2], Qt::LeftButton);
     QCOMPARE(stalled.seen.size(), 1);
     QCOMPARE(stalled.seen.first().record, QString());
-    QCOMPARE(env.platform().heldWork.size(), 1);
+    // The won game's write to the kept game's file, and its count.
+    QCOMPARE(env.platform().heldWork.size(), 2);
     frm.close();
     QCOMPARE(env.platform().endProcessCalls, 1);
 }

@@ -84,8 +84,8 @@ void TestStartup::firstStart()
     QCOMPARE(BoardText(frm.board), QStringLiteral("0* 1* 2* / 3* 4* 5* / 6* 7* 8*"));
     QVERIFY(!frm.board.tiles[0].border());
     QCOMPARE(frm.windowTitle(), QStringLiteral("Tilvane 2.6"));
-    QCOMPARE(frm.moves, qint64(1));
-    QVERIFY(!frm.GameClock.isActive());
+    QCOMPARE(frm.session.moves(), qint64(1));
+    QVERIFY(!frm.session.clockRunning());
     QVERIFY(frm.picturePath.isEmpty());
     QCOMPARE(frm.board.picMainSurface().size(), QSize(800, 600));
     QVERIFY(frm.isVisible());

@@ -4,8 +4,7 @@
 #include "board/records.h"
 #include "board/twips.h"
 #include "platform/platform.h"
-#include "records/records_file.h"
-#include "settings/settings_store.h"
+#include "records/game_keeper.h"
 #include "ui/builtin_pictures.h"
 #include "ui/fonts.h"
 #include "window_effects/window_effects.h"
@@ -38,7 +37,8 @@ QLabel *resultLabel(QWidget *parent, const QRect &place)
 
 } // namespace
 
-FrmComplete::FrmComplete(MainWindowState &main) : QDialog(nullptr), main_(main)
+FrmComplete::FrmComplete(MainWindowState &main, const GameState &won, RecordCount *count)
+    : QDialog(nullptr), main_(main), won_(won), count_(count)
 {
     // A fixed frame whose caption carries only the icon and the close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -70,11 +70,12 @@ FrmComplete::FrmComplete(MainWindowState &main) : QDialog(nullptr), main_(main)
     Form_Load();
 }
 
-QString FrmComplete::LevelCaption(const QString &storedLevel)
+QString FrmComplete::LevelCaption(Level level)
 {
-    // Compared as exact text; anything else keeps the caption for Easy.
-    const GameLevel *level = LevelNamed(storedLevel);
-    return (level ? *level : EasyLevel).captionText();
+    for (const GameLevel &known : GameLevels)
+        if (known.level() == level)
+            return known.captionText();
+    return EasyLevel.captionText();
 }
 
 void FrmComplete::Form_Load()
@@ -82,33 +83,19 @@ void FrmComplete::Form_Load()
     setWindowIcon(main_.mainWindow().windowIcon());
     // A value the game never writes leaves the window opaque.
     ApplyStoredTransparency(this, UnreadableTransparency::StayOpaque);
-    lblLevel->setText(LevelCaption(ReadSetting(QString::fromLatin1(SettingKey::Level))));
+    // The level of the game won, whatever the settings have said since.
+    lblLevel->setText(LevelCaption(won_.level));
 }
 
 void FrmComplete::Form_Activate()
 {
-    main_.GameClock.stop();
-    lblTime->setText(QString::number(main_.seconds) + QStringLiteral(" Sec."));
-    lblClicks->setText(QString::number(main_.moves));
-    countWonGame();
-}
-
-// The game counts with what this window shows, and only now: a game that
-// ends any other way never reaches here.
-void FrmComplete::countWonGame()
-{
-    if (!main_.gameToCount)
-        return;
-    main_.gameToCount = false;
-    // Counted, the game is over: it is no longer kept, so a process ended
-    // while this window is up does not bring the won game back to be won
-    // and counted again.
-    main_.keepGame();
-    const FinishedGame game{main_.recordPicture(), main_.board.lastTile, main_.seconds, main_.moves};
+    lblTime->setText(QString::number(won_.seconds) + QStringLiteral(" Sec."));
+    lblClicks->setText(QString::number(won_.moves));
     // The records file may lie on a mount that answers late or never: the
     // window shows at once, and its records line fills in when known.
-    CountWonGameBeside(game, lblRecord,
-                       [label = lblRecord](const RecordVerdict &verdict) { label->setText(RecordCaption(verdict)); });
+    if (count_)
+        count_->whenLanded(
+            lblRecord, [label = lblRecord](const RecordVerdict &verdict) { label->setText(RecordCaption(verdict)); });
 }
 
 QString FrmComplete::RecordCaption(const RecordVerdict &verdict)

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "board/game_state.h"
+
 #include <QDialog>
 #include <QPixmap>
+#include <QPointer>
 
 class MainWindowState;
 class QLabel;
+class RecordCount;
 struct RecordVerdict;
 class QPushButton;
 
-// The congratulation window that ends a won game: stops the game clock and
-// shows the seconds, the moves and the level, all read from the main window
-// and the settings store as it opens. It keeps no state of its own.
+// The congratulation window that ends a won game: shows the seconds, the
+// moves and the level of the game it is given, and how the game stands
+// against the records once their count lands. It decides nothing about
+// records or keeping, and keeps no state of its own.
 class FrmComplete : public QDialog {
     Q_OBJECT
 public:
@@ -18,7 +23,8 @@ public:
     static constexpr int InnerWidth = 5985;
     static constexpr int InnerHeight = 5475;
 
-    explicit FrmComplete(MainWindowState &main);
+    // count: the game's count in the records, when it counts.
+    FrmComplete(MainWindowState &main, const GameState &won, RecordCount *count = nullptr);
 
     QLabel *lblTime = nullptr;
     QLabel *lblClicks = nullptr;
@@ -27,8 +33,8 @@ public:
     QLabel *lblRecord = nullptr;
     QPushButton *cmdExit = nullptr;
 
-    // The level caption for a stored "Level" value.
-    static QString LevelCaption(const QString &storedLevel);
+    // The caption of a level.
+    static QString LevelCaption(Level level);
     // The records line for a game's verdict: the first record, a new one,
     // or the best seconds and fewest moves it did not beat.
     static QString RecordCaption(const RecordVerdict &verdict);
@@ -42,11 +48,12 @@ protected:
 private:
     void Form_Load();
     void Form_Activate();
-    void countWonGame();
     void cmdExit_Click();
     const QPixmap &background();
 
     MainWindowState &main_;
+    GameState won_;
+    QPointer<RecordCount> count_;
     QPixmap background_;
     bool activated_ = false;
 };

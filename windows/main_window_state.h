@@ -1,21 +1,19 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/game_session.h"
 #include "board/game_state.h"
 #include "board/level.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QTimer>
-
-#include <optional>
 
 class QWidget;
 
-// The main window's game state that the secondary windows read and write
-// directly: the board, the game's typed state and clock, and the layout
-// they ask for. The main window is made of it; the windows see only this,
-// never the main window's own header.
+// The part of the main window the secondary windows see: the board, the
+// game session that owns the game in progress, the picture in play and the
+// layout they ask for. The main window is made of it; the windows see only
+// this, never the main window's own header.
 class MainWindowState {
 public:
     static constexpr const char *VersionText = TILVANE_VERSION_TEXT;
@@ -31,31 +29,19 @@ public:
     virtual void LayOutBoard() = 0;
     // The picture in play as the records of won games know it.
     virtual QByteArray recordPicture() const = 0;
-    // Keeps the game in progress for the next start, or removes the kept
-    // one once no game is in progress.
-    virtual void keepGame() = 0;
 
     // The level in play. Setting another lays the board out for it; the
     // level already in play changes nothing.
-    Level level() const { return level_; }
+    Level level() const { return session.level(); }
     virtual void setLevel(Level level) = 0;
 
-    // The game as a value: the board's cells and locks with the rest below.
-    GameState snapshot() const;
+    // The game as a value: the board's cells and locks with the rest.
+    GameState snapshot() const { return session.snapshot(); }
 
     Board board;
-    std::optional<int> selection; // the tile chosen first, waiting for the second
-    qint64 moves = 1;             // the swaps made since the layout, plus one
-    qint64 seconds = 0;           // the game clock
-    QString picturePath;          // the picture file in use; empty for the built-in one
-    bool previewShown = false;    // the preview window is open
-    QTimer GameClock;             // game seconds, 1000 ms
-    // Only a game started by a shuffle counts for the records, and only
-    // once: the shuffle sets this, every layout and the count clear it.
-    bool gameToCount = false;
-
-protected:
-    Level level_ = Level::Easy;
+    GameSession session{board}; // the game in progress, played on board
+    QString picturePath;        // the picture file in use; empty for the built-in one
+    bool previewShown = false;  // the preview window is open
 };
 
 // Makes window a transient of the main window, to be called before the

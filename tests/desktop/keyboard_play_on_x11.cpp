@@ -104,7 +104,7 @@ void KeyboardPlayOnX11::wholeGameByKeyboard()
             frameTo(int(frm.board.cellOf(cell)));
             QVERIFY(frm.KeyFrame->isVisible());
             press(CodeSpace);
-            QTRY_COMPARE_WITH_TIMEOUT(frm.selection, std::optional<int>(cell), Patience);
+            QTRY_COMPARE_WITH_TIMEOUT(frm.session.selection(), std::optional<int>(cell), Patience);
             frameTo(cell);
             press(CodeSpace);
             ++moves;

@@ -240,14 +240,14 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     };
     for (int placed = 0; placed < 2 && nextWrongCell() <= frm.board.lastTile; ++placed) {
         clickTile(frm, cell);
-        QTRY_COMPARE_WITH_TIMEOUT(frm.selection, std::optional<int>(cell), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.session.selection(), std::optional<int>(cell), Patience);
         clickTile(frm, tileOnCell(frm.board, cell));
         QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
     }
     QVERIFY2(nextWrongCell() <= frm.board.lastTile, "the shuffle left too little to play");
     clickTile(frm, cell);
-    QTRY_COMPARE_WITH_TIMEOUT(frm.selection, std::optional<int>(cell), Patience);
-    const qint64 clicks = frm.moves;
+    QTRY_COMPARE_WITH_TIMEOUT(frm.session.selection(), std::optional<int>(cell), Patience);
+    const qint64 clicks = frm.session.moves();
     std::array<int, Board::TileCount> cells{};
     for (int i = 0; i <= frm.board.lastTile; ++i)
         cells[i] = frm.board.cellOf(i);
@@ -259,8 +259,8 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     QVERIFY2(frm.PicObjectsBorder->width() < fullWidth, qPrintable(QString::number(fullWidth)));
     for (int i = 0; i <= frm.board.lastTile; ++i)
         QCOMPARE(frm.board.cellOf(i), cells[i]);
-    QCOMPARE(frm.selection, std::optional<int>(cell));
-    QCOMPARE(frm.moves, clicks);
+    QCOMPARE(frm.session.selection(), std::optional<int>(cell));
+    QCOMPARE(frm.session.moves(), clicks);
     QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(frm.PicObjectsBorder), Patience);
     qInfo() << "board at 1280 x 720:" << onScreen(frm.PicObjectsBorder);
     screenshot(QStringLiteral("continued-1280x720.png"));
@@ -278,7 +278,7 @@ void ScreenChangeOnX11::gameGoesOnAcrossResolutions()
     QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
     while (nextWrongCell() <= frm.board.lastTile) {
         clickTile(frm, cell);
-        QTRY_COMPARE_WITH_TIMEOUT(frm.selection, std::optional<int>(cell), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.session.selection(), std::optional<int>(cell), Patience);
         clickTile(frm, tileOnCell(frm.board, cell));
         QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
     }
@@ -367,7 +367,7 @@ void ScreenChangeOnX11::gameStaysOnItsMonitor()
         if (tileOnCell(frm.board, cell) == cell)
             continue;
         clickTile(frm, cell);
-        QTRY_COMPARE_WITH_TIMEOUT(frm.selection, std::optional<int>(cell), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(frm.session.selection(), std::optional<int>(cell), Patience);
         clickTile(frm, tileOnCell(frm.board, cell));
         QTRY_VERIFY_WITH_TIMEOUT(!frm.board.tiles[cell].enabled, Patience);
     }

@@ -196,7 +196,7 @@ void StackingOnX11::gameStaysAbovePanelsWhileItsWindowIsOpen()
     else if (window == QLatin1String("settings"))
         dialog = std::make_unique<FrmSettings>(*frm);
     else if (window == QLatin1String("completion"))
-        dialog = std::make_unique<FrmComplete>(*frm);
+        dialog = std::make_unique<FrmComplete>(*frm, frm->snapshot());
     QWidget *shown = dialog.get();
     if (dialog) {
         dialog->open();

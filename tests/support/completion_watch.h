@@ -51,7 +51,7 @@ private:
         s.record = window->lblRecord->text();
         s.modal = QApplication::activeModalWidget() == window;
         s.ownerless = window->parentWidget() == nullptr;
-        s.clockRunning = frm_.GameClock.isActive();
+        s.clockRunning = frm_.session.clockRunning();
         seen << s;
         if (whileOpen_)
             whileOpen_(*window);

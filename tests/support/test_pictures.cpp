@@ -19,7 +19,7 @@ void StartPlaying(FrmMain &frm)
     QVERIFY(away.size() >= 3);
     frm.PicObjects_Click(away[0]);
     frm.PicObjects_Click(away[1]);
-    QCOMPARE(frm.moves, qint64(2));
-    QVERIFY(frm.GameClock.isActive());
-    frm.seconds = 37;
+    QCOMPARE(frm.session.moves(), qint64(2));
+    QVERIFY(frm.session.clockRunning());
+    frm.session.setSeconds(37);
 }

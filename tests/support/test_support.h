@@ -47,11 +47,14 @@ public:
     void fetchClipboard(QObject *context, std::function<void(ClipboardContent)> done) override;
     // Work meant to run beside the window thread runs at once, in the
     // caller's thread, unless held: then it waits in heldWork until the test
-    // runs it, late, or never (a mount that never answers).
+    // runs it, late, or never (a mount that never answers). With
+    // besideOnThreads it runs on a thread of its own, as the game's does.
     void runBeside(std::function<void()> work) override
     {
         if (holdWorkBeside)
             heldWork.enqueue(std::move(work));
+        else if (besideOnThreads)
+            Platform::runBeside(std::move(work));
         else
             work();
     }
@@ -72,6 +75,7 @@ public:
     bool clipboardSilent = false;
     void answerHeldClipboardFetches();
     bool holdWorkBeside = false;
+    bool besideOnThreads = false;
     QQueue<std::function<void()>> heldWork;
 
     // Records.
