@@ -3,7 +3,9 @@
 // ended by SIGKILL, SIGTERM, SIGHUP or Ctrl+Q after a swap, and the next
 // start shows the same board with the clock going on. A game left at
 // 1920 x 1080 and continued at 1280 x 720 comes back centred on the smaller
-// screen and is won by clicks, and the win counts.
+// screen and is won by clicks, and the win counts. A game on a large
+// picture of the player's own, whose reading outlasts the start, comes back
+// too, and plays on from the keyboard.
 // TILVANE_SHOTS names a folder where the screens before and after are kept.
 #include "records/kept_game_file.h"
 #include "xtest_keyboard.h"
@@ -25,6 +27,9 @@ constexpr int Patience = 30000; // ms: a loaded machine
 constexpr int CodeControl = 37; // X key codes (evdev)
 constexpr int CodeR = 27;
 constexpr int CodeQ = 24;
+constexpr int CodeSpace = 65;
+constexpr int CodeRight = 114;
+constexpr int CodeDown = 116;
 // The built-in photograph at Easy, unscaled on both screens, no border.
 constexpr QSize Photo{800, 600};
 constexpr double Margin = 50.0 / 15; // the grid's offset inside the board, pixels
@@ -109,9 +114,13 @@ private slots:
     void sameBoardAfterTheProcessEnds_data();
     void sameBoardAfterTheProcessEnds();
     void continuedOnASmallerScreenAndWon();
+    void ownLargePictureComesBack();
 
 private:
     bool startGame();
+    // The keys that move the keyboard's frame from cell 0 to cell and press
+    // there, after an arrow that shows the frame on cell 0.
+    void pressCell(int cell);
     // The board shown and holding still: two looks alike a moment apart.
     QImage settledBoard(QSize screen);
     // A click, and the game's answer to a ping sent after it: it has taken
@@ -202,6 +211,22 @@ bool KeptGameOnX11::clickCell(QSize screen, int cell)
     const double w = Photo.width() / 3.0, h = Photo.height() / 3.0;
     return clickAt(
         QPoint(int(board.x() + Margin + (cell % 3 + 0.5) * w), int(board.y() + Margin + (cell / 3 + 0.5) * h)));
+}
+
+void KeptGameOnX11::pressCell(int cell)
+{
+    // The first arrow shows the frame on cell 0; Up and Left bring it back
+    // there from anywhere.
+    std::vector<XTestKeyboard::Step> steps = {{CodeDown, true, 20}, {CodeDown, false, 40}};
+    for (int i = 0; i < 2; ++i)
+        for (const int code : {111, 113}) // Up, Left
+            steps.insert(steps.end(), {{code, true, 20}, {code, false, 40}});
+    for (int i = 0; i < cell % 3; ++i)
+        steps.insert(steps.end(), {{CodeRight, true, 20}, {CodeRight, false, 40}});
+    for (int i = 0; i < cell / 3; ++i)
+        steps.insert(steps.end(), {{CodeDown, true, 20}, {CodeDown, false, 40}});
+    steps.insert(steps.end(), {{CodeSpace, true, 30}, {CodeSpace, false, 60}});
+    keys(std::move(steps));
 }
 
 void KeptGameOnX11::keys(std::vector<XTestKeyboard::Step> steps)
@@ -334,27 +359,39 @@ void KeptGameOnX11::continuedOnASmallerScreenAndWon()
     QVERIFY2(differingShare(after, before) < 0.02, qPrintable(QString::number(differingShare(after, before))));
 
     // Won by clicks on where the tiles stand: each tile in turn is swapped
-    // with the one on its home cell.
-    qint64 moves = played->state.moves;
-    std::vector<GameState::Tile> tiles = played->state.tiles;
-    for (int t = 0; t < 9; ++t) {
-        if (tiles[t].cell == t)
-            continue;
-        const int from = tiles[t].cell;
-        int other = 0;
-        while (tiles[other].cell != t)
-            ++other;
-        QVERIFY(clickCell(small, from));
-        QVERIFY(clickCell(small, t));
-        tiles[other].cell = from;
-        tiles[t].cell = t;
-        ++moves;
-        // Kept after each swap, until the last removes it.
+    // with the one on its home cell. A click on the background first gives
+    // the game the focus: a click the window manager takes to activate the
+    // window is not the game's.
+    QVERIFY(clickAt(QPoint(small.width() / 2, small.height() - 20)));
+    // Each step starts from the game as last kept. A click lost on a loaded
+    // machine leaves a tile chosen, which the file tells with the clock's
+    // next ten seconds; the step after goes on from there.
+    qint64 counted = 0;
+    for (int step = 0; step < 30 && QFileInfo::exists(keptPath()); ++step) {
+        const std::optional<KeptGame> now = kept();
+        if (!now)
+            break;
+        const GameState &state = now->state;
+        counted = state.moves;
+        if (state.selection) {
+            // The tile chosen goes home: a click where its home cell is.
+            QVERIFY(clickCell(small, *state.selection));
+        } else {
+            int t = 0;
+            while (t < 9 && state.tiles[t].cell == t)
+                ++t;
+            QVERIFY(t < 9);
+            QVERIFY(clickCell(small, state.tiles[t].cell));
+            QVERIFY(clickCell(small, t));
+        }
+        // The swap kept, the game won, or the clock's next write, which
+        // holds whatever the clicks chose.
+        const qint64 clockAfter = kept() ? kept()->state.seconds : state.seconds;
         QElapsedTimer w;
         w.start();
         while (w.elapsed() < Patience) {
-            const std::optional<KeptGame> now = kept();
-            if ((now && now->state.moves == moves) || !QFileInfo::exists(keptPath()))
+            const std::optional<KeptGame> later = kept();
+            if (!later || later->state.moves > state.moves || later->state.seconds > clockAfter)
                 break;
             QTest::qWait(20);
         }
@@ -366,8 +403,85 @@ void KeptGameOnX11::continuedOnASmallerScreenAndWon()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     // Every move of the game, those before the kill included.
-    QVERIFY2(text.contains(" Easy ") && text.trimmed().endsWith(" " + QByteArray::number(moves - 1)), text.constData());
+    QVERIFY2(text.contains(" Easy ") && text.trimmed().endsWith(" " + QByteArray::number(counted)), text.constData());
     keep(grab(QRect(QPoint(0, 0), small)), QStringLiteral("won-small.png"));
+}
+
+// A 1600 x 1200 PNG of the player's own, reopened at start: its reading
+// outlasts the start, and the kept game waits for it, never dropped.
+void KeptGameOnX11::ownLargePictureComesBack()
+{
+    const QSize screen(1920, 1080);
+    QVERIFY(switchTo(screen));
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, ((x + y) * 3) % 256));
+    const QString file = home_->filePath(QStringLiteral("mine.png"));
+    QVERIFY(picture.save(file));
+    QVERIFY(QDir().mkpath(home_->filePath(QStringLiteral("config/Tilvane"))));
+    QFile settings(home_->filePath(QStringLiteral("config/Tilvane/Tilvane.conf")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Settings]\nInstalled=1\n2.6=1\nOpenLastImage=1\nLastImage=" + file.toUtf8() + "\n");
+    settings.close();
+
+    QVERIFY(startGame());
+    // Shuffled once the picture is there: the game is played on it.
+    QElapsedTimer t;
+    t.start();
+    std::optional<KeptGame> shuffled;
+    while (t.elapsed() < Patience && !(shuffled && shuffled->picturePath == file)) {
+        clickAt(QPoint(screen.width() / 2, screen.height() - 20));
+        keys({{CodeControl, true, 30}, {CodeR, true, 60}, {CodeR, false, 30}, {CodeControl, false, 30}});
+        QTest::qWait(500);
+        shuffled = kept();
+    }
+    QVERIFY(shuffled && shuffled->picturePath == file);
+    // A swap by the keyboard of two tiles that do not go home.
+    const std::vector<GameState::Tile> &tiles = shuffled->state.tiles;
+    int a = 1, b = 2;
+    for (a = 1; a < 9; ++a) {
+        for (b = a + 1; b < 9; ++b)
+            if (tiles[a].cell != a && tiles[b].cell != b && tiles[a].cell != b && tiles[b].cell != a)
+                break;
+        if (b < 9)
+            break;
+    }
+    QVERIFY(a < 9);
+    pressCell(tiles[a].cell);
+    pressCell(tiles[b].cell);
+    QTRY_VERIFY_WITH_TIMEOUT(kept() && kept()->state.moves == 2, Patience);
+    const KeptGame played = *kept();
+    game_->terminate();
+    QVERIFY(game_->waitForFinished(Patience));
+
+    QVERIFY(startGame());
+    // Ten seconds of the start: the kept game is never removed, and the
+    // game takes it back once the picture is read.
+    t.restart();
+    while (t.elapsed() < 10000) {
+        const std::optional<KeptGame> now = kept();
+        QVERIFY2(now, "the kept game was dropped");
+        QCOMPARE(now->state.tiles, played.state.tiles);
+        QTest::qWait(100);
+    }
+    // It plays on: a swap by the keyboard counts on from its moves.
+    int c = 1, d = 2;
+    for (c = 1; c < 9; ++c) {
+        for (d = c + 1; d < 9; ++d)
+            if (played.state.tiles[c].cell != c && played.state.tiles[d].cell != d && played.state.tiles[c].cell != d
+                && played.state.tiles[d].cell != c)
+                break;
+        if (d < 9)
+            break;
+    }
+    QVERIFY(c < 9);
+    clickAt(QPoint(screen.width() / 2, screen.height() - 20));
+    pressCell(played.state.tiles[c].cell);
+    pressCell(played.state.tiles[d].cell);
+    QTRY_VERIFY_WITH_TIMEOUT(kept() && kept()->state.moves == 3, Patience);
+    QCOMPARE(kept()->picturePath, file);
+    keep(grab(QRect(QPoint(0, 0), screen)), QStringLiteral("own-picture-back.png"));
 }
 
 } // namespace
