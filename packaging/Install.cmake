@@ -149,10 +149,11 @@ if(BUILD_TESTING)
     set_tests_properties(packaging_desktop_file PROPERTIES FAIL_REGULAR_EXPRESSION ".")
   endif()
   # The Debian package as Debian's own checker sees it: made from the built
-  # tree, then checked by lintian (a few seconds).
+  # tree, then checked by lintian (half a minute). A sanitized build makes
+  # no package anyone installs.
   find_program(TILVANE_LINTIAN lintian)
   find_program(TILVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(TILVANE_LINTIAN AND TILVANE_DPKG_SHLIBDEPS)
+  if(TILVANE_LINTIAN AND TILVANE_DPKG_SHLIBDEPS AND NOT TILVANE_SANITIZE)
     add_test(NAME packaging_deb
              COMMAND sh ${TILVANE_PACKAGING_DIR}/check-deb.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR})
   endif()
