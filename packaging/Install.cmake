@@ -11,10 +11,27 @@ set(TILVANE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(TILVANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tilvane)
 
 install(TARGETS tilvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Debian keeps games apart from other programs, in /usr/games (on every
+# user's PATH there); the Debian package is made that way, while an install
+# under a prefix of one's own keeps bin/, which is on PATH where games/ is
+# not. cpack sets TILVANE_GAMES_FOLDER for its own install, below.
+install(CODE "set(tilvane_bindir \"${CMAKE_INSTALL_BINDIR}\")")
+install(CODE [[
+  if(TILVANE_GAMES_FOLDER)
+    set(tilvane_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    message(STATUS "Moving to: ${tilvane_root}/games/tilvane")
+    file(MAKE_DIRECTORY "${tilvane_root}/games")
+    file(RENAME "${tilvane_root}/${tilvane_bindir}/tilvane" "${tilvane_root}/games/tilvane")
+    file(GLOB tilvane_left "${tilvane_root}/${tilvane_bindir}/*")
+    if(NOT tilvane_left)
+      file(REMOVE_RECURSE "${tilvane_root}/${tilvane_bindir}")
+    endif()
+  endif()
+]])
 # The sound player, loaded at the first sound from the folder the program
-# was built to look in.
+# was built to look in, named from its own.
 if(TARGET tilvane_sound_player)
-  install(TARGETS tilvane_sound_player LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tilvane)
+  install(TARGETS tilvane_sound_player LIBRARY DESTINATION ${TILVANE_PLUGIN_DIR})
 endif()
 
 if(UNIX AND NOT APPLE)
@@ -32,14 +49,40 @@ if(UNIX AND NOT APPLE)
 endif()
 
 # The font and the photograph are compiled into the program; their licences
-# travel with it.
+# travel with it. The GPL is on every Debian system already, where the
+# copyright file names it in its place; elsewhere its text goes along. The
+# OFL is in no such place and must go with the font.
+if(UNIX)
+  set(TILVANE_GPL_2_TEXT /usr/share/common-licenses/GPL-2)
+else()
+  set(TILVANE_GPL_2_TEXT GPL-2.txt)
+  install(FILES ${TILVANE_PACKAGING_DIR}/licenses/GPL-2.txt DESTINATION ${TILVANE_DOC_DIR})
+endif()
+configure_file(${TILVANE_PACKAGING_DIR}/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
 install(FILES
-          ${TILVANE_PACKAGING_DIR}/copyright
-          ${TILVANE_PACKAGING_DIR}/licenses/GPL-2.txt
+          ${CMAKE_BINARY_DIR}/packaging/copyright
           ${PROJECT_SOURCE_DIR}/assets/fonts/OFL.txt
           ${PROJECT_SOURCE_DIR}/assets/licenses/photo.txt
           ${PROJECT_SOURCE_DIR}/assets/licenses/titr.txt
         DESTINATION ${TILVANE_DOC_DIR})
+
+# The manual page and the changelog, compressed as Debian keeps them (and
+# man reads them): gzip -n leaves out the name and time, so the same
+# sources make the same package.
+if(UNIX AND NOT APPLE)
+  find_program(TILVANE_GZIP gzip REQUIRED)
+  set(tilvane_compressed)
+  foreach(doc tilvane.6 changelog)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${doc}.gz
+                       COMMAND ${TILVANE_GZIP} -9 -n -c ${TILVANE_PACKAGING_DIR}/${doc} > ${CMAKE_BINARY_DIR}/packaging/${doc}.gz
+                       DEPENDS ${TILVANE_PACKAGING_DIR}/${doc}
+                       VERBATIM)
+    list(APPEND tilvane_compressed ${CMAKE_BINARY_DIR}/packaging/${doc}.gz)
+  endforeach()
+  add_custom_target(tilvane_compressed_docs ALL DEPENDS ${tilvane_compressed})
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/tilvane.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${TILVANE_DOC_DIR})
+endif()
 
 if(WIN32)
   # Icon, version record and manifest of the executable.
@@ -71,6 +114,7 @@ set(CPACK_STRIP_FILES ON)
 if(UNIX AND NOT APPLE)
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_CUSTOM_INSTALL_VARIABLES TILVANE_GAMES_FOLDER=ON)
 elseif(WIN32)
   set(CPACK_GENERATOR ZIP)
 endif()
@@ -103,6 +147,15 @@ if(BUILD_TESTING)
              COMMAND ${TILVANE_DESKTOP_FILE_VALIDATE} ${TILVANE_PACKAGING_DIR}/tilvane.desktop)
     # Hints leave the exit status at 0; a clean launcher prints nothing at all.
     set_tests_properties(packaging_desktop_file PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+  endif()
+  # The Debian package as Debian's own checker sees it: made from the built
+  # tree, then checked by lintian (half a minute). A sanitized build makes
+  # no package anyone installs.
+  find_program(TILVANE_LINTIAN lintian)
+  find_program(TILVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(TILVANE_LINTIAN AND TILVANE_DPKG_SHLIBDEPS AND NOT TILVANE_SANITIZE)
+    add_test(NAME packaging_deb
+             COMMAND sh ${TILVANE_PACKAGING_DIR}/check-deb.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR})
   endif()
   find_program(TILVANE_APPSTREAMCLI appstreamcli)
   if(TILVANE_APPSTREAMCLI)

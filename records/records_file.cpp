@@ -5,9 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
@@ -147,36 +145,11 @@ QString RecordsFilePath()
 bool ReadRecordsFile(const QString &path, GameRecords *records, QString *why, bool *tooLarge)
 {
     *records = GameRecords();
-    if (tooLarge)
-        *tooLarge = false;
-    QFile file;
-    if (!OpenRegularFile(path, &file, why)) {
-        // Nothing there (or a link to nothing): no game has been won yet.
-        if (!QFileInfo::exists(path))
-            return true;
-        // Something other than a file is named for what it is.
-        IsRegularFileOrAbsent(path, why);
+    QByteArray text;
+    bool exists = false;
+    // Nothing there (or a link to nothing): no game has been won yet.
+    if (!ReadRegularFile(path, &text, &exists, why, MaxRecordsFileBytes, tooLarge))
         return false;
-    }
-    // Judged by its size before a byte is read: a sparse file of gigabytes
-    // costs nothing to make and seconds and gigabytes to read. One byte
-    // more than the bound is asked for, so a file that grew meanwhile shows.
-    const auto refuse = [&](qint64 size) {
-        if (tooLarge)
-            *tooLarge = true;
-        *why = QCoreApplication::translate("Files", "it is %1, more than the %2 it may be")
-                   .arg(DataSizeText(size, 1), DataSizeText(MaxRecordsFileBytes, 0));
-        return false;
-    };
-    if (file.size() > MaxRecordsFileBytes)
-        return refuse(file.size());
-    const QByteArray text = file.read(MaxRecordsFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        *why = file.errorString();
-        return false;
-    }
-    if (text.size() > MaxRecordsFileBytes)
-        return refuse(text.size());
     *records = GameRecords::fromText(text);
     return true;
 }

@@ -107,7 +107,7 @@ QStringList LazySoundOutput::defaultModuleFolders()
     const QString here = QCoreApplication::applicationDirPath();
     QStringList folders{here, QDir::cleanPath(here + QStringLiteral("/.."))};
 #ifdef TILVANE_SOUND_PLAYER_DIR
-    folders << QStringLiteral(TILVANE_SOUND_PLAYER_DIR);
+    folders << QDir::cleanPath(here + QStringLiteral("/" TILVANE_SOUND_PLAYER_DIR));
 #endif
     return folders;
 }

@@ -686,7 +686,8 @@ void TestBoard::stateTextRoundTrips_data()
 }
 
 // A game's state written as text and read back is the same state, and put
-// back on a board laid out afresh it is the same game.
+// back on a board laid out afresh it is the same game; the same state with
+// a lock fewer is not.
 void TestBoard::stateTextRoundTrips()
 {
     QFETCH(int, level);
@@ -709,6 +710,15 @@ void TestBoard::stateTextRoundTrips()
     const std::optional<GameState> read = GameState::fromText(text);
     QVERIFY(read.has_value());
     QVERIFY(*read == state);
+    // A lock alone makes another game: a tile that takes clicks or not.
+    for (int i = 0; i <= level; ++i) {
+        if (!state.tiles[i].locked)
+            continue;
+        GameState unlocked = state;
+        unlocked.tiles[i].locked = false;
+        QVERIFY2(!(*read == unlocked), qPrintable(QStringLiteral("tile %1 unlocked").arg(i)));
+        QVERIFY(unlocked.toText() != text);
+    }
 
     Board again;
     Game restored(again);

@@ -6,6 +6,7 @@
 #include "main_window/frm_main.h"
 #include "main_window/mod_main.h"
 #include "main_window/tile_widget.h"
+#include "platform/system/files.h"
 #include "records/kept_game_file.h"
 #include "records/records_file.h"
 #include "settings/settings_store.h"
@@ -115,6 +116,8 @@ private slots:
     void picturesAreKnownByTheirContent();
     void hostileFile_data();
     void hostileFile();
+    void oversizedFilesAreNotRead_data();
+    void oversizedFilesAreNotRead();
     void pastedPictureHasARecordOfItsOwn();
     void stalledFileHoldsUpNothing();
     void writersMergingTogetherKeepBoth();
@@ -350,6 +353,75 @@ void TestRecordsFile::hostileFile()
     default: break;
     }
 #endif
+}
+
+// The game's files that have a bound, each read by the same reader.
+enum class BoundedFile { Records, KeptGame };
+
+void TestRecordsFile::oversizedFilesAreNotRead_data()
+{
+    QTest::addColumn<BoundedFile>("file");
+    QTest::addColumn<qint64>("size"); // of a sparse file; -1: a file that holds more than its size says
+    QTest::addColumn<bool>("taken");
+
+    // clang-format off
+    QTest::newRow("records, 1 GB") << BoundedFile::Records << (qint64(1) << 30) << false;
+    QTest::newRow("records, a byte over the bound") << BoundedFile::Records << MaxRecordsFileBytes + 1 << false;
+    QTest::newRow("records, at the bound") << BoundedFile::Records << MaxRecordsFileBytes << true;
+    QTest::newRow("kept game, 2 GB") << BoundedFile::KeptGame << (qint64(2) << 30) << false;
+    QTest::newRow("kept game, a byte over the bound") << BoundedFile::KeptGame << MaxKeptGameFileBytes + 1 << false;
+#ifdef Q_OS_LINUX
+    QTest::newRow("kept game, larger than its size says") << BoundedFile::KeptGame << qint64(-1) << false;
+#endif
+    // clang-format on
+}
+
+// A file over its bound is judged by its size before a byte of it is read,
+// so a sparse file of gigabytes costs no memory; one that holds more than
+// its size says (as a file growing while it is read does) is read no
+// further than its bound. Either is refused, its size named.
+void TestRecordsFile::oversizedFilesAreNotRead()
+{
+    QFETCH(BoundedFile, file);
+    QFETCH(qint64, size);
+    QFETCH(bool, taken);
+    const qint64 bound = file == BoundedFile::Records ? MaxRecordsFileBytes : MaxKeptGameFileBytes;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bounded"));
+    qint64 named = size;
+    if (size < 0) {
+        // A process's own memory map: a regular file whose size says 0.
+        const QString map = QStringLiteral("/proc/self/smaps");
+        QVERIFY(QFile::link(map, path));
+        if (contentsOf(map).size() <= bound)
+            QSKIP("this process's memory map is smaller than the bound");
+        named = bound + 1;
+    } else {
+        QFile sparse(path);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(size));
+    }
+    if (!RestartPeakMemory())
+        QSKIP("this system cannot measure the peak memory afresh");
+    const qint64 peakBefore = PeakMemoryKiB();
+
+    QString why;
+    bool read = false;
+    if (file == BoundedFile::Records) {
+        GameRecords records;
+        bool tooLarge = false;
+        read = ReadRecordsFile(path, &records, &why, &tooLarge);
+        QCOMPARE(tooLarge, !taken);
+    } else {
+        read = ReadKeptGameFile(path, &why).has_value();
+    }
+    QCOMPARE(read, taken);
+    if (taken)
+        return;
+    QCOMPARE(why, QCoreApplication::translate("Files", "it is %1, more than the %2 it may be")
+                      .arg(DataSizeText(named, 1), DataSizeText(bound, 0)));
+    // Far less than a records file read to its bound, let alone whole.
+    const qint64 grewKiB = PeakMemoryKiB() - peakBefore;
+    QVERIFY2(grewKiB < 4 * 1024, qPrintable(QStringLiteral("the peak memory grew by %1 KiB").arg(grewKiB)));
 }
 
 // A picture pasted as picture data has no file of the player's: it is known

@@ -55,6 +55,42 @@ QString DataSizeText(qint64 bytes, int decimals)
     return QCoreApplication::translate("Files", units[unit]).arg(QLocale::c().toString(value, 'f', decimals));
 }
 
+namespace {
+
+// Reads file from where it stands to its end, or to one byte past limit
+// when limit is 0 or more: a file that grew past the limit since its size
+// was judged shows as too large without being read whole. The buffer is
+// made for the size the file had, not for the limit.
+bool readToEnd(QFile &file, qint64 sizeJudged, qint64 limit, QByteArray *contents)
+{
+    if (limit < 0) {
+        *contents = file.readAll();
+        return file.error() == QFileDevice::NoError;
+    }
+    const qint64 most = limit + 1;
+    qint64 read = 0;
+    contents->resize(qMin(qMax(sizeJudged, qint64(0)) + 1, most));
+    for (;;) {
+        if (read == contents->size()) {
+            if (read == most)
+                break;
+            contents->resize(qMin(qMax(read * 2, qint64(64 * 1024)), most));
+        }
+        const qint64 got = file.read(contents->data() + read, contents->size() - read);
+        if (got < 0) {
+            contents->clear();
+            return false;
+        }
+        if (got == 0)
+            break;
+        read += got;
+    }
+    contents->resize(read);
+    return true;
+}
+
+} // namespace
+
 bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QString *error, qint64 sizeLimit,
                      bool *tooLarge)
 {
@@ -70,6 +106,7 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
                      .arg(DataSizeText(size, 1), DataSizeText(sizeLimit, 0));
         return false;
     };
+    QFile file;
 #ifdef Q_OS_UNIX
     // Non-blocking, so a FIFO opens at once instead of waiting for a
     // writer; what was opened is then checked before a byte is read.
@@ -78,7 +115,7 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
         if (errno == ENOENT)
             return true;
         *exists = true;
-        *error = systemError(errno);
+        *error = errno == EACCES ? QCoreApplication::translate("Files", "the file cannot be read") : systemError(errno);
         return false;
     }
     *exists = true;
@@ -93,43 +130,38 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
         ::close(fd);
         return false;
     }
+    const qint64 size = st.st_size;
     // Judged by its size before a byte is read: a sparse file of gigabytes
-    // costs nothing to make and minutes to read.
-    if (sizeLimit >= 0 && st.st_size > sizeLimit) {
+    // costs nothing to make and seconds and gigabytes to read.
+    if (sizeLimit >= 0 && size > sizeLimit) {
         ::close(fd);
-        return refuseSize(st.st_size);
+        return refuseSize(size);
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         *error = file.errorString();
         return false;
     }
-    *contents = sizeLimit >= 0 ? file.read(sizeLimit + 1) : file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        contents->clear();
-        return false;
-    }
-    if (sizeLimit >= 0 && contents->size() > sizeLimit)
-        return refuseSize(qMax(file.size(), qint64(contents->size())));
-    return true;
 #else
-    QFile file(path);
+    file.setFileName(path);
     if (!file.exists())
         return true;
     *exists = true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         *error = file.errorString();
         return false;
     }
-    if (sizeLimit >= 0 && file.size() > sizeLimit)
-        return refuseSize(file.size());
-    *contents = sizeLimit >= 0 ? file.read(sizeLimit + 1) : file.readAll();
+    const qint64 size = file.size();
+    if (sizeLimit >= 0 && size > sizeLimit)
+        return refuseSize(size);
+#endif
+    if (!readToEnd(file, size, sizeLimit, contents)) {
+        *error = file.errorString();
+        return false;
+    }
     if (sizeLimit >= 0 && contents->size() > sizeLimit)
         return refuseSize(qMax(file.size(), qint64(contents->size())));
     return true;
-#endif
 }
 
 bool OpenRegularFile(const QString &path, QFile *file, QString *reason)

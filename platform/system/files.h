@@ -18,8 +18,9 @@ class QFile;
 // place (a folder, a FIFO, a device) is refused without waiting, as is a
 // file that cannot be read; *error then says why and false is returned.
 // With a sizeLimit of 0 or more, a file larger than that is not read at
-// all (nor one that grows past it while it is read): false, with *tooLarge
-// set and *error giving its size.
+// all, and one that grows past it while it is read is read no further than
+// one byte past it: false, with *tooLarge set and *error giving its size.
+// Every bounded file of the game is read here.
 bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QString *error, qint64 sizeLimit = -1,
                      bool *tooLarge = nullptr);
 

@@ -17,3 +17,11 @@ bool MakeNamedPipe(const QString &path);
 // file at path is replaced whole (renamed over), even when the system hands
 // the freed inode number straight back. Empty when nothing is there.
 QString FileVersion(const QString &path);
+
+// The most memory the process has held at once since RestartPeakMemory (or
+// since it started), in KiB; -1 where the system does not say. Memory, not
+// time, tells whether a file was read: it holds on a loaded machine.
+qint64 PeakMemoryKiB();
+// Starts the peak afresh from what the process holds now; false where the
+// system cannot.
+bool RestartPeakMemory();
