@@ -210,9 +210,8 @@ FrmMain::~FrmMain()
 static void tellReopeningFailed(const QString &path, const QString &why)
 {
     platform().showNotice(
-        QStringLiteral("Tilvane"),
-        QCoreApplication::translate("Startup", "The picture of the last game, \"%1\", could not be opened again: %2.")
-            .arg(QDir::toNativeSeparators(path), why));
+        {QCoreApplication::translate("Startup", "The picture of the last game, \"%1\", could not be opened again: %2.")
+             .arg(QDir::toNativeSeparators(path), why)});
 }
 
 void FrmMain::startUp()
@@ -514,11 +513,10 @@ void FrmMain::resumeKeptGame()
         if (back)
             return;
         platform().showNotice(
-            QStringLiteral("Tilvane"),
-            QCoreApplication::translate("KeptGame", "The game left unfinished could not be continued: its picture "
-                                                    "\"%1\" is gone or has changed.")
-                .arg(kept->picturePath.isEmpty() ? QStringLiteral("built-in")
-                                                 : QDir::toNativeSeparators(kept->picturePath)));
+            {QCoreApplication::translate("KeptGame", "The game left unfinished could not be continued: its picture "
+                                                     "\"%1\" is gone or has changed.")
+                 .arg(kept->picturePath.isEmpty() ? QCoreApplication::translate("KeptGame", "built-in")
+                                                  : QDir::toNativeSeparators(kept->picturePath))});
     }
     keeping_ = true;
     // Nothing to put back: a file dropped (damaged, or its picture gone)

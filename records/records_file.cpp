@@ -83,7 +83,7 @@ void onApplicationThread(std::function<void()> work)
 void showNotice(const QString &text)
 {
     if (!text.isEmpty())
-        onApplicationThread([text] { platform().showNotice(QStringLiteral("Tilvane"), text); });
+        onApplicationThread([text] { platform().showNotice({text}); });
 }
 
 // Under the file's lock: the records the file holds are read into
@@ -172,7 +172,7 @@ bool ReadRecordsFile(const QString &path, GameRecords *records, QString *why, bo
         return refuse(file.size());
     const QByteArray text = file.read(MaxRecordsFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        *why = file.errorString();
+        *why = FileErrorText(file);
         return false;
     }
     if (text.size() > MaxRecordsFileBytes)
@@ -222,7 +222,7 @@ void CountWonGameBeside(const FinishedGame &game, QObject *receiver, std::functi
         const RecordVerdict verdict = countWonGame(path, game, &notice);
         onApplicationThread([notice, receiver, done, verdict] {
             if (!notice.isEmpty())
-                platform().showNotice(QStringLiteral("Tilvane"), notice);
+                platform().showNotice({notice});
             if (receiver)
                 done(verdict);
         });
