@@ -66,9 +66,9 @@ public:
         return answers.dequeue();
     }
     void openUrl(const QString &) override {}
-    void showMessage(QWidget *, const QString &title, const QString &text) override
+    void showNotice(const Notice &notice) override
     {
-        std::fprintf(stderr, "message: %s: %s\n", qPrintable(title), qPrintable(text));
+        std::fprintf(stderr, "notice: %s: %s\n", qPrintable(notice.title), qPrintable(notice.text));
     }
     void endProcess() override {}
 

@@ -221,9 +221,8 @@ FrmMain::~FrmMain()
 static void tellReopeningFailed(const QString &path, const QString &why)
 {
     platform().showNotice(
-        QStringLiteral("Tilvane"),
-        QCoreApplication::translate("Startup", "The picture of the last game, \"%1\", could not be opened again: %2.")
-            .arg(QDir::toNativeSeparators(path), why));
+        {QCoreApplication::translate("Startup", "The picture of the last game, \"%1\", could not be opened again: %2.")
+             .arg(QDir::toNativeSeparators(path), why)});
 }
 
 void FrmMain::startUp()
@@ -501,12 +500,11 @@ void FrmMain::landStartRead(StartRead read, bool pictureInPlay)
     if (kept->picturePath == picturePath && restore(kept->state, BoardBefore::JustLaidOut))
         return;
     session.dropKeptGame();
-    platform().showNotice(QStringLiteral("Tilvane"),
-                          QCoreApplication::translate("KeptGame",
-                                                      "The game left unfinished could not be continued: its picture "
-                                                      "\"%1\" is gone or has changed.")
-                              .arg(kept->picturePath.isEmpty() ? QStringLiteral("built-in")
-                                                               : QDir::toNativeSeparators(kept->picturePath)));
+    platform().showNotice(
+        {QCoreApplication::translate("KeptGame", "The game left unfinished could not be continued: its picture "
+                                                 "\"%1\" is gone or has changed.")
+             .arg(kept->picturePath.isEmpty() ? QCoreApplication::translate("KeptGame", "built-in")
+                                              : QDir::toNativeSeparators(kept->picturePath))});
 }
 
 // The picture the start read takes the place of the one in play; laid out

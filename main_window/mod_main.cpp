@@ -86,7 +86,7 @@ QString cannotOpen(const QString &path, const QString &why)
 
 void refusePaste(FrmMain &main, const QString &text)
 {
-    platform().showMessage(&main, QCoreApplication::translate("OpenPicture", "Paste"), text);
+    platform().showNotice({text, QCoreApplication::translate("OpenPicture", "Paste"), &main});
 }
 
 void onPoolThread(std::function<void()> job)
@@ -255,7 +255,8 @@ void OpenImageFile(FrmMain &main, const QString &path)
             // anything: the game goes on and the path in use stays the one
             // stored at exit.
             if (read.picture.isNull()) {
-                platform().showMessage(&main, QStringLiteral("Open File"), cannotOpen(path, read.why));
+                platform().showNotice(
+                    {cannotOpen(path, read.why), QCoreApplication::translate("OpenPicture", "Open picture"), &main});
                 return;
             }
             showOpenedPicture(main, read, path);

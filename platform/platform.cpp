@@ -23,16 +23,16 @@ std::unique_ptr<Platform> &current()
 // through it, in every program that has it: the game shows them, a test's
 // platform records them.
 [[maybe_unused]] const bool noticesShownByPlatform = [] {
-    SetNoticeShower([](const QString &title, const QString &text) { platform().showNotice(title, text); });
+    SetNoticeShower([](const QString &text) { platform().showNotice({text}); });
     return true;
 }();
 } // namespace
 
 Platform::~Platform() = default;
 
-void Platform::showNotice(const QString &title, const QString &text)
+void Platform::showNotice(const Notice &notice)
 {
-    qWarning("%s: %s", qPrintable(title), qPrintable(text));
+    qWarning("%s: %s", qPrintable(notice.title.isEmpty() ? NoticeTitle() : notice.title), qPrintable(notice.text));
 }
 
 ClipboardContent Platform::clipboardContentOf(const QMimeData *mime)

@@ -122,14 +122,27 @@ public:
     virtual std::optional<QString> openFileName(QWidget *owner, const QString &title, const QString &directory,
                                                 const QString &filter) = 0;
 
-    // A short message to the player (the only one the game shows is the
-    // refusal of a file that is not a picture).
-    virtual void showMessage(QWidget *owner, const QString &title, const QString &text) = 0;
-
-    // A notice the game goes on behind: shown without blocking anything and
-    // closed by the player at leisure. The game uses it to say that its
-    // settings cannot be saved.
-    virtual void showNotice(const QString &title, const QString &text);
+    // What the game tells the player: a refusal of what was just asked (a
+    // picture that cannot be opened or pasted), or a notice the game goes
+    // on behind (its settings, records or game in progress cannot be kept).
+    struct Notice {
+        Notice(QString text, QString title = QString(), QWidget *refusing = nullptr)
+            : text(std::move(text)), title(std::move(title)), refusing(refusing)
+        {
+        }
+        // The game's own sentence, already in the game's language.
+        QString text;
+        // Empty for the game's name (NoticeTitle()).
+        QString title;
+        // The window whose command is refused: the refusal is modal to it.
+        // Null for a notice, shown without blocking anything and closed by
+        // the player at leisure.
+        QWidget *refusing = nullptr;
+    };
+    // Shows notice laid out in the game's direction. Notices raised together
+    // are shown one after another, never one over the other. The platform
+    // on Qt logs it too; this one only logs it.
+    virtual void showNotice(const Notice &notice);
 
     // Asks what the clipboard holds without making the caller wait on the
     // program that owns it, which may never answer: done is called later,

@@ -4,21 +4,30 @@
 #include "platform/native/x11_clipboard.h"
 #include "platform/native/x11_window.h"
 #include "platform/session.h"
+#include "platform/system/notice.h"
 #include "platform/translations.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QQueue>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 const char *const ExStyleProperty = "tilvane_exstyle";
@@ -71,6 +80,176 @@ private:
         window->activateWindow();
     }
 };
+
+namespace {
+
+const char *const NoticeProperty = "tilvane_notice";
+
+// The window a notice belongs to. A window manager keeps a window it owns
+// above it, while one without an owner goes under the full-screen game and
+// stays there. The full-screen game outlives every other window, so it owns
+// the notice whenever it shows; else the window the player is in, or any of
+// the game's windows on screen. Null while none shows yet.
+QWidget *noticeOwner()
+{
+    QWidget *shown = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->property(NoticeProperty).isValid() || window->windowType() == Qt::ToolTip
+            || window->windowType() == Qt::Popup)
+            continue;
+        if (window->isFullScreen())
+            return window;
+        if (!shown)
+            shown = window;
+    }
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return shown;
+}
+
+// A notice raised while the game is starting waits for its first window:
+// checked this often, and shown without an owner when none comes at all.
+constexpr int NoticeOwnerCheckMs = 50;
+constexpr int NoticeOwnerChecks = 200;
+
+constexpr char16_t RightToLeftMark = u'\u200F';
+constexpr char16_t WordJoiner = u'\u2060';
+
+// A paragraph takes the direction of its first letter, and Qt's text layout
+// does not skip an isolated run when it looks for it: a Persian sentence
+// that begins with a quoted Latin path was laid out left to right, aligned
+// left, its words in the wrong order. A mark at the head of every paragraph
+// sets the direction whatever comes first.
+QString inDirection(const QString &text, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::RightToLeft)
+        return text;
+    QString marked = RightToLeftMark + text;
+    marked.replace(QLatin1Char('\n'), QStringLiteral("\n") + RightToLeftMark);
+    return marked;
+}
+
+// The longest a quoted path may be on one line of the box. A message box
+// wraps its text to the narrower of half the screen and 500 pixels (Qt's own
+// rule) beside its icon; a path no longer than that line fits on it whole.
+int pathWidth(QMessageBox &box, const QWidget *owner)
+{
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const int line = std::min(screen ? screen->availableGeometry().width() / 2 : 500, 500);
+    const QStyle *style = box.style();
+    int icon = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    if (const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+        icon = std::max(icon, label->sizeHint().width());
+    const QMargins margins = box.layout() ? box.layout()->contentsMargins() : QMargins();
+    const int spacing = std::max(0, style->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, &box));
+    return std::max(line - icon - margins.left() - margins.right() - 2 * spacing, 100);
+}
+
+// Every quoted path of text (in the game's Persian «⁨path⁩», in its English
+// source "path") shortened in its middle to width, and joined so that the
+// line never breaks inside it: a path cut at a slash across two lines reads
+// as two names. Qt breaks a line at any space whatever joins it, so a
+// path's spaces are ones that do not break.
+QString wholePaths(const QString &text, const QFontMetrics &metrics, int width)
+{
+    static const QRegularExpression quoted(QStringLiteral("(«\u2068)([^\u2069\\n]+)(\u2069»)|(\")([^\"\\n]+)(\")"));
+    QString result;
+    qsizetype done = 0;
+    for (auto it = quoted.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const int at = match.hasCaptured(2) ? 2 : 5;
+        // Room on the line for its quotes too, and a letter's more for a
+        // font that draws them wider than measured.
+        const int room = width - metrics.horizontalAdvance(match.captured(at - 1) + match.captured(at + 1))
+                         - metrics.averageCharWidth();
+        QString path = metrics.elidedText(match.captured(at), Qt::ElideMiddle, room);
+        path.replace(QLatin1Char(' '), QChar::Nbsp);
+        QString joined;
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, path);
+        qsizetype from = 0;
+        while (breaks.toNextBoundary() != -1 && breaks.position() < path.size()) {
+            joined += QStringView(path).sliced(from, breaks.position() - from);
+            joined += QChar(WordJoiner);
+            from = breaks.position();
+        }
+        joined += QStringView(path).sliced(from);
+        result += QStringView(text).sliced(done, match.capturedStart(at) - done);
+        result += joined;
+        done = match.capturedEnd(at);
+    }
+    result += QStringView(text).sliced(done);
+    return result;
+}
+
+// Notices raised together (two at start, say) are shown one after another:
+// the next opens when the one before it has closed. One line of them for
+// the whole program, as the boxes are the program's.
+class NoticeLine : public QObject {
+public:
+    using QObject::QObject;
+
+    void add(const Platform::Notice &notice)
+    {
+        waiting_.enqueue({notice.text, notice.title, notice.refusing, notice.refusing != nullptr});
+        // Shown from the event loop, once the game has a window on screen to
+        // own it: a notice raised while the windows are being built has none
+        // yet.
+        showNextLater(0);
+    }
+
+private:
+    struct Waiting {
+        QString text, title;
+        QPointer<QWidget> refusing;
+        bool refusal = false;
+        int ownerChecks = NoticeOwnerChecks;
+    };
+
+    void showNextLater(int ms)
+    {
+        if (!scheduled_) {
+            scheduled_ = true;
+            QTimer::singleShot(ms, this, [this] {
+                scheduled_ = false;
+                showNext();
+            });
+        }
+    }
+
+    void showNext()
+    {
+        if ((shown_ && shown_->isVisible()) || waiting_.isEmpty())
+            return;
+        Waiting &next = waiting_.head();
+        QWidget *owner = next.refusing ? next.refusing->window() : noticeOwner();
+        if (!owner && next.ownerChecks-- > 0) {
+            showNextLater(NoticeOwnerCheckMs);
+            return;
+        }
+        const Waiting notice = waiting_.dequeue();
+        auto *box = new QMessageBox(QMessageBox::Warning, notice.title.isEmpty() ? NoticeTitle() : notice.title,
+                                    QString(), QMessageBox::Ok, owner);
+        box->setProperty(NoticeProperty, true);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        const Qt::LayoutDirection direction = GameTextDirection();
+        box->setLayoutDirection(direction);
+        box->setTextFormat(Qt::PlainText);
+        box->setText(inDirection(wholePaths(notice.text, box->fontMetrics(), pathWidth(*box, owner)), direction));
+        // A refusal answers the player's command and holds the game until
+        // read, as the command's own dialog would have; a notice does not.
+        box->setWindowModality(notice.refusal ? Qt::ApplicationModal : Qt::NonModal);
+        connect(box, &QDialog::finished, this, [this] { showNextLater(0); });
+        connect(box, &QObject::destroyed, this, [this] { showNextLater(0); });
+        shown_ = box;
+        box->show();
+    }
+
+    QQueue<Waiting> waiting_;
+    QPointer<QMessageBox> shown_;
+    bool scheduled_ = false;
+};
+
+} // namespace
 
 // The platform also serves programs without widgets (a QCoreApplication):
 // the application is reached as what it surely is.
@@ -244,71 +423,20 @@ std::optional<QString> QtPlatform::openFileName(QWidget *owner, const QString &t
     return dialog.selectedFiles().constFirst();
 }
 
-void QtPlatform::showMessage(QWidget *owner, const QString &title, const QString &text)
+void ShowNoticeBox(const Platform::Notice &notice)
 {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, owner);
-    box.setLayoutDirection(GameTextDirection());
-    box.exec();
-}
-
-namespace {
-
-const char *const NoticeProperty = "tilvane_notice";
-
-// The window a notice belongs to. A window manager keeps a window it owns
-// above it, while one without an owner goes under the full-screen game and
-// stays there. The full-screen game outlives every other window, so it owns
-// the notice whenever it shows; else the window the player is in, or any of
-// the game's windows on screen. Null while none shows yet.
-QWidget *noticeOwner()
-{
-    QWidget *shown = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->property(NoticeProperty).isValid() || window->windowType() == Qt::ToolTip
-            || window->windowType() == Qt::Popup)
-            continue;
-        if (window->isFullScreen())
-            return window;
-        if (!shown)
-            shown = window;
-    }
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    return shown;
-}
-
-// A notice raised while the game is starting waits for its first window:
-// checked this often, and shown without an owner when none comes at all.
-constexpr int NoticeOwnerCheckMs = 50;
-constexpr int NoticeOwnerChecks = 200;
-
-void showNoticeOwned(const QString &title, const QString &text, int checksLeft)
-{
-    QWidget *owner = noticeOwner();
-    if (!owner && checksLeft > 0) {
-        QTimer::singleShot(NoticeOwnerCheckMs, QCoreApplication::instance(),
-                           [title, text, checksLeft] { showNoticeOwned(title, text, checksLeft - 1); });
-        return;
-    }
-    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, owner);
-    box->setProperty(NoticeProperty, true);
-    box->setLayoutDirection(GameTextDirection());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-}
-
-} // namespace
-
-void QtPlatform::showNotice(const QString &title, const QString &text)
-{
-    Platform::showNotice(title, text);
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    // Shown from the event loop, once the game has a window on screen to own
-    // it: a notice raised while the windows are being built has none yet.
-    QTimer::singleShot(0, QCoreApplication::instance(),
-                       [title, text] { showNoticeOwned(title, text, NoticeOwnerChecks); });
+    static QPointer<NoticeLine> line;
+    if (!line)
+        line = new NoticeLine(QCoreApplication::instance());
+    line->add(notice);
+}
+
+void QtPlatform::showNotice(const Notice &notice)
+{
+    Platform::showNotice(notice);
+    ShowNoticeBox(notice);
 }
 
 void QtPlatform::fetchClipboard(QObject *context, std::function<void(ClipboardContent)> done)

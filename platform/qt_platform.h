@@ -27,8 +27,7 @@ public:
     void openUrl(const QString &address) override;
     std::optional<QString> openFileName(QWidget *owner, const QString &title, const QString &directory,
                                         const QString &filter) override;
-    void showMessage(QWidget *owner, const QString &title, const QString &text) override;
-    void showNotice(const QString &title, const QString &text) override;
+    void showNotice(const Notice &notice) override;
     void fetchClipboard(QObject *context, std::function<void(ClipboardContent)> done) override;
     void setHandCursor(QWidget *control) override;
     void startSystemMove(QWidget *window) override;
@@ -43,3 +42,11 @@ private:
     class CaptionHints;
     CaptionHints *captionHints_ = nullptr;
 };
+
+// Shows a notice of the game's in a message box: laid out in the game's
+// direction under the game's title (or the refusal's own), each quoted path
+// on one line, shortened in its middle when it is too long for the box;
+// modal to the refused window for a refusal. Notices come one after another,
+// the next once the one before has closed. What QtPlatform::showNotice
+// shows; a test's platform may show its notices with it too.
+void ShowNoticeBox(const Platform::Notice &notice);

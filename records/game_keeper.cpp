@@ -85,10 +85,9 @@ void GameKeeper::count(const KeptGame &won, const std::optional<KeptGame> &keptS
 std::optional<KeptGame> GameKeeper::takeFound(const KeptGameClaim::Found &found)
 {
     if (!found.held) {
-        platform().showNotice(QStringLiteral("Tilvane"),
-                              QCoreApplication::translate("KeptGame", "Another copy of the game is running and keeps "
-                                                                      "its own game in progress: the game played in "
-                                                                      "this window will not be kept while it runs."));
+        platform().showNotice({QCoreApplication::translate("KeptGame", "Another copy of the game is running and keeps "
+                                                                       "its own game in progress: the game played in "
+                                                                       "this window will not be kept while it runs.")});
         return std::nullopt;
     }
     if (!found.game) {

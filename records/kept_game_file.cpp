@@ -80,7 +80,7 @@ void tellPlayer(const QString &path, const QString &why)
         return;
     const QString text = QCoreApplication::translate("KeptGame", "The game in progress cannot be kept in \"%1\": %2.")
                              .arg(QDir::toNativeSeparators(path), why);
-    const auto show = [text] { platform().showNotice(QStringLiteral("Tilvane"), text); };
+    const auto show = [text] { platform().showNotice({text}); };
     if (QThread::currentThread() == app->thread())
         show();
     else
@@ -102,7 +102,7 @@ bool carryOut(const Job &job, QString *why)
         QFile file(path);
         if (file.remove())
             return true;
-        *why = file.errorString();
+        *why = FileErrorText(file);
         return false;
     }
     const QString folder = QFileInfo(path).absolutePath();

@@ -81,7 +81,7 @@ void onApplicationThread(std::function<void()> work)
 void showNotice(const QString &text)
 {
     if (!text.isEmpty())
-        onApplicationThread([text] { platform().showNotice(QStringLiteral("Tilvane"), text); });
+        onApplicationThread([text] { platform().showNotice({text}); });
 }
 
 // Under the file's lock: the records the file holds are read into
@@ -195,7 +195,7 @@ void CountWonGameBeside(const FinishedGame &game, QObject *receiver, std::functi
         const RecordVerdict verdict = countWonGame(path, game, &notice);
         onApplicationThread([notice, receiver, done, verdict] {
             if (!notice.isEmpty())
-                platform().showNotice(QStringLiteral("Tilvane"), notice);
+                platform().showNotice({notice});
             if (receiver)
                 done(verdict);
         });

@@ -411,7 +411,7 @@ void tellPlayer(Store &s, const QString &reason, Told told = Told::Reason)
                              : QCoreApplication::translate("Settings", "The settings cannot be saved in \"%1\": %2.\n"
                                                                        "Changes are kept until the game is closed.")
                                    .arg(QDir::toNativeSeparators(s.location), reason);
-    ShowNotice(QStringLiteral("Tilvane"), text);
+    ShowNotice(text);
 }
 
 bool parse(const QByteArray &bytes, QSettings::SettingsMap *map)
@@ -460,7 +460,7 @@ bool canReplace(const QString &path, QString *why)
     QTemporaryFile probe(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
     if (!probe.open()) {
         *why = QCoreApplication::translate("SettingsStore", "no file can be made in its folder \"%1\" (%2)")
-                   .arg(QDir::toNativeSeparators(target.absolutePath()), probe.errorString());
+                   .arg(QDir::toNativeSeparators(target.absolutePath()), FileErrorText(probe));
         return false;
     }
     return true;

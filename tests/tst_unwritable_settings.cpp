@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
@@ -84,8 +85,8 @@ void TestUnwritableSettings::startPlayAndExit_data()
     QTest::newRow("folder in the lock's place") << State::FolderAsLock << QStringLiteral("پرونده قفلش");
     QTest::newRow("pipe in the lock's place") << State::PipeAsLock << QStringLiteral("پرونده قفلش");
     QTest::newRow("file in the folder's place") << State::FileAsFolder << QStringLiteral("به جای یکی از پوشه‌هایش");
-    QTest::newRow("read-only file") << State::ReadOnlyFile << QString();
-    QTest::newRow("read-only folder") << State::ReadOnlyFolder << QString();
+    QTest::newRow("read-only file") << State::ReadOnlyFile << QStringLiteral("فقط‌خواندنی");
+    QTest::newRow("read-only folder") << State::ReadOnlyFolder << QStringLiteral("پرونده قفلش");
     QTest::newRow("no room left for the file") << State::NoRoomLeft << QStringLiteral("تنها بخشی");
     QTest::newRow("symbolic link, written through") << State::LinkedFile << QString();
     // clang-format on
@@ -172,6 +173,11 @@ void TestUnwritableSettings::startPlayAndExit()
     QCOMPARE(env.platform().notices.size(), 1);
     const QString notice = env.platform().notices.first();
     QVERIFY2(notice.contains(file) && notice.contains(reason), qPrintable(notice));
+    // In the game's words, whatever the system's: no English but the paths.
+    QString words = notice;
+    for (const QString &path : {file + QStringLiteral(".lock"), file, folder, env.dir()})
+        words.remove(QDir::toNativeSeparators(path));
+    QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))), qPrintable(notice));
     // The maker's page waits for a start that can record having opened it.
     QVERIFY(env.platform().openedUrls.isEmpty());
     if (state == State::PipeAsFile || state == State::PipeAsLock) {
@@ -228,6 +234,11 @@ void TestUnwritableSettings::completeFileToldAtTheStart()
                                .arg(QDir::toNativeSeparators(file), QStringLiteral("\x01"))
                                .section(QLatin1Char('\x01'), 0, 0);
     QVERIFY2(notice.startsWith(saying), qPrintable(notice));
+    // Why, in the game's words (the system's would be English here).
+    QString words = notice;
+    for (const QString &path : {file, QFileInfo(file).path()})
+        words.remove(QDir::toNativeSeparators(path));
+    QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))), qPrintable(notice));
     frm.imgClose_Click();
     QCOMPARE(env.platform().endProcessCalls, 1);
     FlushSettings();

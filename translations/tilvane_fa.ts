@@ -75,6 +75,26 @@
         <source>its lock file &quot;%1&quot; cannot be created</source>
         <translation>پرونده قفلش، «⁨%1⁩»، ساخته نمی‌شود</translation>
     </message>
+    <message>
+        <source>there is no such file or folder</source>
+        <translation>چنین پرونده یا پوشه‌ای نیست</translation>
+    </message>
+    <message>
+        <source>the system denies access to it</source>
+        <translation>سیستم اجازه دسترسی به آن را نمی‌دهد</translation>
+    </message>
+    <message>
+        <source>the disk it is on is read-only</source>
+        <translation>دیسکی که روی آن است فقط‌خواندنی است</translation>
+    </message>
+    <message>
+        <source>there is no space left on the disk</source>
+        <translation>جای خالی روی دیسک نمانده است</translation>
+    </message>
+    <message>
+        <source>it would be larger than the system allows</source>
+        <translation>از اندازه‌ای که سیستم اجازه می‌دهد بزرگ‌تر می‌شد</translation>
+    </message>
 </context>
 <context>
     <name>KeptGame</name>
@@ -93,6 +113,21 @@
     <message>
         <source>it is not a game this program wrote</source>
         <translation>بازی‌ای نیست که این برنامه نوشته باشد</translation>
+    </message>
+    <message>
+        <source>built-in</source>
+        <translation>تصویر خود بازی</translation>
+    </message>
+    <message>
+        <source>Another copy of the game is running and keeps its own game in progress: the game played in this window will not be kept while it runs.</source>
+        <translation>نسخهٔ دیگری از بازی باز است و بازی در جریان خودش را نگه می‌دارد: تا آن نسخه باز است، بازیِ این پنجره برای دفعهٔ بعد نگه داشته نمی‌شود.</translation>
+    </message>
+</context>
+<context>
+    <name>Notice</name>
+    <message>
+        <source>Tilvane</source>
+        <translation>تیلوان</translation>
     </message>
 </context>
 <context>
@@ -128,6 +163,10 @@
     <message>
         <source>The pasted picture could not be opened: %1.</source>
         <translation>تصویر چسبانده‌شده باز نشد: ⁨%1⁩.</translation>
+    </message>
+    <message>
+        <source>Open picture</source>
+        <translation>باز کردن تصویر</translation>
     </message>
 </context>
 <context>

@@ -11,14 +11,83 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
+
+// The failures a player meets with the game's files, each told in the
+// game's words whatever the system's language.
+enum class Failure { NoSuchFile, AccessDenied, ReadOnlyDisk, DiskFull, TooLarge };
+
+struct KnownError {
+    int code;
+    Failure failure;
+};
+
+// The system's numbers for them.
+constexpr KnownError KnownErrors[] = {
+#ifdef Q_OS_WIN
+    {ERROR_FILE_NOT_FOUND, Failure::NoSuchFile},  {ERROR_PATH_NOT_FOUND, Failure::NoSuchFile},
+    {ERROR_ACCESS_DENIED, Failure::AccessDenied}, {ERROR_WRITE_PROTECT, Failure::ReadOnlyDisk},
+    {ERROR_DISK_FULL, Failure::DiskFull},         {ERROR_HANDLE_DISK_FULL, Failure::DiskFull},
+    {ERROR_FILE_TOO_LARGE, Failure::TooLarge},
+#else
+    {ENOENT, Failure::NoSuchFile},  {EACCES, Failure::AccessDenied}, {EPERM, Failure::AccessDenied},
+    {EROFS, Failure::ReadOnlyDisk}, {ENOSPC, Failure::DiskFull},
+#ifdef EDQUOT
+    {EDQUOT, Failure::DiskFull},
+#endif
+    {EFBIG, Failure::TooLarge},
+#endif
+};
+
+QString failureText(Failure failure)
+{
+    switch (failure) {
+    case Failure::NoSuchFile: return QCoreApplication::translate("Files", "there is no such file or folder");
+    case Failure::AccessDenied: return QCoreApplication::translate("Files", "the system denies access to it");
+    case Failure::ReadOnlyDisk: return QCoreApplication::translate("Files", "the disk it is on is read-only");
+    case Failure::DiskFull: return QCoreApplication::translate("Files", "there is no space left on the disk");
+    case Failure::TooLarge: return QCoreApplication::translate("Files", "it would be larger than the system allows");
+    }
+    return QString();
+}
+
+// The game's words for a failure it knows; empty for any other.
+QString knownFailure(int code)
+{
+    for (const KnownError &known : KnownErrors)
+        if (known.code == code)
+            return failureText(known.failure);
+    return QString();
+}
+
+QString knownFailure(const QFileDevice &file)
+{
+    // A file keeps only the system's words for its failure, which Qt takes
+    // from the error number: the number is found again by its words.
+    const QString told = file.errorString();
+    for (const KnownError &known : KnownErrors)
+        if (told == qt_error_string(known.code))
+            return failureText(known.failure);
+    return QString();
+}
+
+// Why a file cannot be opened for reading, in the game's words whatever
+// the failure.
+template <typename Error>
+QString readFailure(const Error &error)
+{
+    const QString known = knownFailure(error);
+    return known.isEmpty() ? QCoreApplication::translate("Files", "the file cannot be read") : known;
+}
 
 #ifdef Q_OS_UNIX
 QString kindOf(mode_t mode)
@@ -36,11 +105,23 @@ QString systemError(int code)
 {
     if (code == ENOTDIR)
         return QCoreApplication::translate("Files", "a file stands in the place of one of its folders");
-    return QString::fromLocal8Bit(std::strerror(code));
+    return SystemErrorText(code);
 }
 #endif
 
 } // namespace
+
+QString SystemErrorText(int code)
+{
+    const QString known = knownFailure(code);
+    return known.isEmpty() ? qt_error_string(code) : known;
+}
+
+QString FileErrorText(const QFileDevice &file)
+{
+    const QString known = knownFailure(file);
+    return known.isEmpty() ? file.errorString() : known;
+}
 
 QString DataSizeText(qint64 bytes, int decimals)
 {
@@ -115,7 +196,7 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
         if (errno == ENOENT)
             return true;
         *exists = true;
-        *error = errno == EACCES ? QCoreApplication::translate("Files", "the file cannot be read") : systemError(errno);
+        *error = systemError(errno);
         return false;
     }
     *exists = true;
@@ -139,7 +220,7 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
     }
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        *error = file.errorString();
+        *error = FileErrorText(file);
         return false;
     }
 #else
@@ -148,7 +229,7 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
         return true;
     *exists = true;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        *error = file.errorString();
+        *error = FileErrorText(file);
         return false;
     }
     const qint64 size = file.size();
@@ -156,7 +237,7 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
         return refuseSize(size);
 #endif
     if (!readToEnd(file, size, sizeLimit, contents)) {
-        *error = file.errorString();
+        *error = FileErrorText(file);
         return false;
     }
     if (sizeLimit >= 0 && contents->size() > sizeLimit)
@@ -170,8 +251,8 @@ bool OpenRegularFile(const QString &path, QFile *file, QString *reason)
     // Non-blocking, so a FIFO opens at once instead of waiting for a writer.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *reason = errno == ENOENT ? QCoreApplication::translate("Files", "the file does not exist")
-                                  : QCoreApplication::translate("Files", "the file cannot be read");
+        *reason =
+            errno == ENOENT ? QCoreApplication::translate("Files", "the file does not exist") : readFailure(errno);
         return false;
     }
     struct stat status {};
@@ -184,7 +265,7 @@ bool OpenRegularFile(const QString &path, QFile *file, QString *reason)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        *reason = QCoreApplication::translate("Files", "the file cannot be read");
+        *reason = readFailure(*file);
         return false;
     }
     return true;
@@ -200,7 +281,7 @@ bool OpenRegularFile(const QString &path, QFile *file, QString *reason)
     }
     file->setFileName(path);
     if (!file->open(QIODevice::ReadOnly)) {
-        *reason = QCoreApplication::translate("Files", "the file cannot be read");
+        *reason = readFailure(*file);
         return false;
     }
     return true;
@@ -274,12 +355,12 @@ bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> pa
     // for success; unbuffered, the count written tells.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        *error = file.errorString();
+        *error = FileErrorText(file);
         return false;
     }
     // Set on the new file before anything is in it.
     if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        *error = file.errorString();
+        *error = FileErrorText(file);
         file.cancelWriting();
         return false;
     }
@@ -287,13 +368,13 @@ bool SaveFileWhole(const QString &path, std::initializer_list<QByteArrayView> pa
         if (file.write(part.data(), part.size()) != part.size()) {
             *error = file.error() == QFileDevice::NoError
                          ? QCoreApplication::translate("Files", "the disk took only part of it")
-                         : file.errorString();
+                         : FileErrorText(file);
             file.cancelWriting();
             return false;
         }
     }
     if (!file.commit()) {
-        *error = file.errorString();
+        *error = FileErrorText(file);
         return false;
     }
     return true;

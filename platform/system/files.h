@@ -8,6 +8,7 @@ class QLockFile;
 #include <initializer_list>
 
 class QFile;
+class QFileDevice;
 
 // File-system calls that must never block the game: a FIFO or a device can
 // stand where a regular file is expected, and opening one for reading waits
@@ -30,6 +31,15 @@ bool ReadRegularFile(const QString &path, QByteArray *contents, bool *exists, QS
 // saying in a few words why: the file does not exist, it is not a regular
 // file, or it cannot be read.
 bool OpenRegularFile(const QString &path, QFile *file, QString *reason);
+
+// Why a file call failed, for the player. The common failures are told in
+// the game's own words (no such file or folder, access denied, a read-only
+// disk, a full disk, a file larger than the system allows); anything else in
+// the system's words. code is the system's error number: errno on POSIX
+// systems, GetLastError() on Windows.
+QString SystemErrorText(int code);
+// The same for a file whose call has failed, from the error it keeps.
+QString FileErrorText(const QFileDevice &file);
 
 // A file's size for the player to read, in bytes, KB, MB or GB of 1024, with
 // the given number of decimals, in the game's language.

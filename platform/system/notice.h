@@ -8,8 +8,12 @@
 // saved. The services that have no windows of their own raise it here; the
 // platform layer, in a program that has one, shows it as its showNotice
 // does (a test's platform records it), and without one it goes to the log.
-void ShowNotice(const QString &title, const QString &text);
+// Its title is always the game's own (NoticeTitle()).
+void ShowNotice(const QString &text);
 
 // Sends every notice raised from now on to show; an empty one sends them to
 // the log again.
-void SetNoticeShower(std::function<void(const QString &title, const QString &text)> show);
+void SetNoticeShower(std::function<void(const QString &text)> show);
+
+// The title of the game's notices: its name, in the game's language.
+QString NoticeTitle();

@@ -77,7 +77,8 @@ void NoticeOnX11::startUpNoticeStandsAboveTheGame()
     QVERIFY(QTest::qWaitForWindowExposed(&frm, Patience));
     QTRY_VERIFY_WITH_TIMEOUT(shownNotice(), Patience);
     QMessageBox *notice = shownNotice();
-    QVERIFY(notice->text().contains(file));
+    // The path whole, held on one line by word joiners.
+    QVERIFY(QString(notice->text()).remove(QChar(0x2060)).contains(file));
     QVERIFY(QTest::qWaitForWindowExposed(notice, Patience));
     QTRY_COMPARE_WITH_TIMEOUT(frm.geometry(), frm.screen()->geometry(), Patience);
 

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include "platform/qt_platform.h"
 #include "settings/settings_store.h"
 
 #include <QDir>
@@ -105,9 +106,11 @@ void RecordingPlatform::answerHeldClipboardFetches()
             Platform::fetchClipboard(context, std::move(done));
 }
 
-void RecordingPlatform::showMessage(QWidget *, const QString &, const QString &text)
+void RecordingPlatform::showNotice(const Notice &notice)
 {
-    messages << text;
+    (notice.refusing ? messages : notices) << notice.text;
+    if (showNoticeBoxes)
+        ShowNoticeBox(notice);
 }
 
 void RecordingPlatform::setHandCursor(QWidget *control)

@@ -33,8 +33,8 @@ public:
     void openUrl(const QString &address) override;
     std::optional<QString> openFileName(QWidget *owner, const QString &title, const QString &directory,
                                         const QString &filter) override;
-    void showMessage(QWidget *owner, const QString &title, const QString &text) override;
-    void showNotice(const QString &, const QString &text) override { notices << text; }
+    // A refusal goes to messages, a notice to notices.
+    void showNotice(const Notice &notice) override;
     void setHandCursor(QWidget *control) override;
     void startSystemMove(QWidget *window) override;
     QRect screenGeometry(const QWidget *) override { return screen; }
@@ -77,6 +77,8 @@ public:
     bool holdWorkBeside = false;
     bool besideOnThreads = false;
     QQueue<std::function<void()>> heldWork;
+    // Notices are shown in real message boxes too, as the game shows them.
+    bool showNoticeBoxes = false;
 
     // Records.
     QStringList openedUrls;
