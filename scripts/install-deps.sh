@@ -2,13 +2,14 @@
 # Installs the Debian packages that building, running or testing Tilvane
 # needs and that are missing, as root or through sudo.
 # Usage: scripts/install-deps.sh [run|test|bench|sanitize|fuzz|format]
-# qt6-multimedia-dev brings libqt6multimedia6, whose sound effects play
-# through the desktop's PulseAudio (or PipeWire's PulseAudio service); the
-# tests and the benchmarks run a private PulseAudio server of their own.
+# libpulse-dev (found through pkg-config) builds the sound player, which
+# plays through the desktop's PulseAudio (or PipeWire's PulseAudio
+# service); the tests and the benchmarks run a private PulseAudio server of
+# their own.
 set -eu
 
 # qt6-l10n-tools compiles the game's Persian sentences into the program.
-want="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev libxcb1-dev libjpeg-dev qt6-multimedia-dev"
+want="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev libxcb1-dev libjpeg-dev pkg-config libpulse-dev"
 case "${1:-run}" in
   # qt6-translations-l10n: Qt's own dialogs and buttons in the desktop's language.
   run)   want="$want xdg-utils qt6-wayland qt6-image-formats-plugins qt6-translations-l10n" ;;
