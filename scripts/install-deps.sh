@@ -14,7 +14,10 @@ case "${1:-run}" in
   # qt6-translations-l10n: Qt's own dialogs and buttons in the desktop's language.
   run)   want="$want xdg-utils qt6-wayland qt6-image-formats-plugins qt6-translations-l10n" ;;
   test)  want="$want qt6-image-formats-plugins qt6-translations-l10n desktop-file-utils appstream xvfb x11-utils x11-xserver-utils x11-xkb-utils libxtst-dev libxcomposite-dev dbus-daemon openbox xfwm4 tint2 mutter kwin-x11 kwin-wayland weston xwayland pulseaudio pulseaudio-utils sox" ;;
-  bench) want="$want libjpeg-turbo-progs xvfb dbus-daemon openbox pulseaudio pulseaudio-utils" ;;
+  # The sound figures play at a private PulseAudio and at PipeWire's
+  # PulseAudio service (pipewire-pulse with wireplumber), with stress-ng
+  # keeping both cores busy.
+  bench) want="$want libjpeg-turbo-progs xvfb dbus-daemon openbox pulseaudio pulseaudio-utils pipewire-pulse wireplumber stress-ng" ;;
   sanitize) want="$want" ;;
   fuzz)  want="$want clang libclang-rt-14-dev" ;;
   format) want="$want clang-format" ;;
