@@ -47,6 +47,7 @@ class TestSoundMix : public QObject {
 private slots:
     void gameSoundsAreRead_data();
     void gameSoundsAreRead();
+    void trailingSilenceIsLeftOff();
     void otherFilesAreRefused_data();
     void otherFilesAreRefused();
     void fewSoundsAtOnce();
@@ -70,6 +71,18 @@ void TestSoundMix::gameSoundsAreRead()
     // Every one of them is heard: a tenth of a second and more, loud.
     QVERIFY(samples->size() > SoundMix::Rate / 10);
     QVERIFY(std::any_of(samples->begin(), samples->end(), [](qint16 s) { return qAbs(int(s)) > 3000; }));
+}
+
+void TestSoundMix::trailingSilenceIsLeftOff()
+{
+    // The knock is over long before its file ends: the mix is free again
+    // once it is no longer heard.
+    QByteArray file = wave(1, SoundMix::Rate, 16, 100, 0);
+    const QByteArray loud = wave(1, SoundMix::Rate, 16, 10, 500);
+    file.replace(44, 20, loud.mid(44, 20));
+    const std::optional<SoundClip> samples = DecodeSoundClip(file);
+    QVERIFY(samples);
+    QCOMPARE(samples->size(), std::size_t(10));
 }
 
 void TestSoundMix::otherFilesAreRefused_data()

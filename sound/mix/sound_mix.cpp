@@ -46,6 +46,10 @@ std::optional<SoundClip> DecodeSoundClip(QByteArrayView wave)
             SoundClip clip(std::size_t(size / 2));
             for (std::size_t i = 0; i < clip.size(); ++i)
                 clip[i] = std::int16_t(le16(body + 2 * i));
+            // The silence a file ends with is left off: a sound is over
+            // once it is no longer heard, and makes room for the next.
+            while (!clip.empty() && clip.back() == 0)
+                clip.pop_back();
             return clip;
         }
         at += 8 + size + (size & 1);

@@ -17,8 +17,8 @@
 // played at the wrong pitch.
 using SoundClip = std::vector<std::int16_t>;
 
-// The samples of a RIFF/WAVE file of 16-bit mono PCM at SoundMix::Rate, or
-// nothing for any other file.
+// The samples of a RIFF/WAVE file of 16-bit mono PCM at SoundMix::Rate,
+// without the silence it ends with, or nothing for any other file.
 std::optional<SoundClip> DecodeSoundClip(QByteArrayView wave);
 
 class SoundMix {
