@@ -396,7 +396,7 @@ row "wake-ups after settings, about, completion" count "$(median idle_windows_wa
 for server in pulse:PulseAudio pipewire:PipeWire; do
     key=sound_${server%%:*}
     name=${server#*:}
-    row "swaps heard, $name (20, 0.5 s apart, busy)" count "$(count ${key}_delay_ms)" \
+    row "swaps heard of $SOUND_SWAPS, $name, busy" count "$(count ${key}_delay_ms)" \
         "swaps clicked" "$(median ${key}_clicks)" equal - "all"
     row "the same: click to sound, median" ms "$(median ${key}_delay_ms)" \
         "-" "-" atmost 50 "<= 50 ms"

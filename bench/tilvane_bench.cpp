@@ -49,6 +49,7 @@
 
 #include "windows/frm_complete.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -721,12 +722,20 @@ int measureSound(const QString &name, int swaps, int gapMs, int idleSeconds)
     const QList<qint64> onsets = monitor.onsetsNs();
     for (qsizetype i = 0; i < clicked.size(); ++i) {
         const qint64 windowEnd = i + 1 < clicked.size() ? clicked[i + 1] : lastWindowEnd;
-        for (qint64 onset : onsets) {
-            if (onset >= clicked[i] && onset < windowEnd) {
-                print((prefix + "_delay_ms").constData(), double(onset - clicked[i]) / 1e6);
-                break;
-            }
+        const auto heard = std::find_if(onsets.cbegin(), onsets.cend(),
+                                        [&](qint64 onset) { return onset >= clicked[i] && onset < windowEnd; });
+        if (heard != onsets.cend()) {
+            print((prefix + "_delay_ms").constData(), double(*heard - clicked[i]) / 1e6);
+            continue;
         }
+        // What became of it, for whoever looks into a swap not heard.
+        const auto next =
+            std::find_if(onsets.cbegin(), onsets.cend(), [&](qint64 onset) { return onset >= clicked[i]; });
+        std::fprintf(stderr, "sound: swap %lld on %s not heard before the next swap (the next sound %s)\n",
+                     static_cast<long long>(i + 1), qPrintable(name),
+                     next == onsets.cend()
+                         ? "never came"
+                         : qPrintable(QStringLiteral("%1 ms after its click").arg((*next - clicked[i]) / 1'000'000)));
     }
     if (idleSeconds <= 0)
         return 0;
