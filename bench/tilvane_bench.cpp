@@ -719,18 +719,24 @@ int measureSound(const QString &name, int swaps, int gapMs, int idleSeconds)
     if (!MonitorRecording::waitFor([&] { return monitor.heardUntilNs() > lastWindowEnd; }, 15000))
         std::fprintf(stderr, "sound: the recording of %s stopped\n", qPrintable(name));
     print((prefix + "_clicks").constData(), double(clicked.size()));
+    // The sink hands its monitor what it has mixed a little ahead of
+    // playing it (by its latency, some milliseconds), so a sound heard
+    // right at its click can be timed a hair before it: each swap's window
+    // opens that much early, and the delay is printed as measured.
+    constexpr qint64 AheadNs = 20'000'000;
     const QList<qint64> onsets = monitor.onsetsNs();
     for (qsizetype i = 0; i < clicked.size(); ++i) {
-        const qint64 windowEnd = i + 1 < clicked.size() ? clicked[i + 1] : lastWindowEnd;
+        const qint64 windowStart = clicked[i] - AheadNs;
+        const qint64 windowEnd = i + 1 < clicked.size() ? clicked[i + 1] - AheadNs : lastWindowEnd;
         const auto heard = std::find_if(onsets.cbegin(), onsets.cend(),
-                                        [&](qint64 onset) { return onset >= clicked[i] && onset < windowEnd; });
+                                        [&](qint64 onset) { return onset >= windowStart && onset < windowEnd; });
         if (heard != onsets.cend()) {
             print((prefix + "_delay_ms").constData(), double(*heard - clicked[i]) / 1e6);
             continue;
         }
         // What became of it, for whoever looks into a swap not heard.
         const auto next =
-            std::find_if(onsets.cbegin(), onsets.cend(), [&](qint64 onset) { return onset >= clicked[i]; });
+            std::find_if(onsets.cbegin(), onsets.cend(), [&](qint64 onset) { return onset >= windowStart; });
         std::fprintf(stderr, "sound: swap %lld on %s not heard before the next swap (the next sound %s)\n",
                      static_cast<long long>(i + 1), qPrintable(name),
                      next == onsets.cend()
