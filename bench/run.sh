@@ -38,9 +38,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tilvane-bench.XXXXXX")
 xvfb_pid=""
 bus_pid=""
 pulse_pid=""
+pipewire_pids=""
+load_pid=""
 idle_pids=""
 cleanup() {
-    for pid in $idle_pids $xvfb_pid $bus_pid $pulse_pid; do
+    for pid in $load_pid $idle_pids $xvfb_pid $pipewire_pids $bus_pid $pulse_pid; do
         kill "$pid" 2>/dev/null || true
     done
     rm -rf "$work"
@@ -288,12 +290,66 @@ median() {
         awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 count() { grep -c "^$1=" "$results" || true; }
+largest() {
+    grep "^$1=" "$results" | cut -d= -f2 | sort -g | tail -n 1 | awk '{ print } END { if (NR == 0) print "n/a" }'
+}
 
-# A swap's sound: from the click to its first sample at the server, with
-# the player loaded by the game's shuffle before, as in a game; then the
-# wake-ups once the sounds are over (no stream left open).
-say "sound, $SHUFFLE_RUNS swaps"
-"$BENCH" sound "$SHUFFLE_RUNS" "$IDLE_SECONDS" 2>>"$work/stderr" >>"$results"
+# A player's swaps 0.5 s apart on a busy machine (stress-ng keeping both
+# cores loaded at normal priority), at the private PulseAudio and at
+# PipeWire's PulseAudio service: how many were heard at the null sink and
+# each one's delay from its click, the player loaded by the game's shuffle
+# before, as in a game. The PulseAudio round then counts the wake-ups once
+# the sounds are over (no stream left playing), against its own before any
+# sound, under the same load.
+SOUND_SWAPS=20
+SOUND_GAP_MS=500
+# PipeWire, its session manager and its PulseAudio service, private as the
+# PulseAudio server is: a runtime folder of their own (its sockets), state
+# and configuration folders of their own, and a null sink loaded into it.
+start_pipewire() {
+    pw=$work/pipewire
+    mkdir -p "$pw/state" "$pw/config"
+    chmod 700 "$pw"
+    for program in pipewire wireplumber pipewire-pulse; do
+        HOME=$pw XDG_RUNTIME_DIR=$pw XDG_STATE_HOME=$pw/state XDG_CONFIG_HOME=$pw/config \
+            "$program" >"$work/$program.log" 2>&1 &
+        pipewire_pids="$pipewire_pids $!"
+        # The session manager and the service connect to the server's
+        # socket.
+        tries=0
+        while [ ! -S "$pw/pipewire-0" ] && [ $tries -lt 100 ]; do
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+    done
+    PIPEWIRE_PULSE="unix:$pw/pulse/native"
+    tries=0
+    while ! PULSE_SERVER=$PIPEWIRE_PULSE pactl info >/dev/null 2>&1 && [ $tries -lt 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    PULSE_SERVER=$PIPEWIRE_PULSE pactl load-module module-null-sink sink_name=tilvane_bench >/dev/null &&
+        PULSE_SERVER=$PIPEWIRE_PULSE pactl set-default-sink tilvane_bench
+}
+say "sound: $SOUND_SWAPS swaps ${SOUND_GAP_MS} ms apart, both cores busy"
+stress-ng --cpu 2 --quiet >/dev/null 2>&1 &
+load_pid=$!
+"$BENCH" sound pulse "$SOUND_SWAPS" "$SOUND_GAP_MS" "$IDLE_SECONDS" 2>>"$work/stderr" >>"$results"
+if start_pipewire; then
+    PULSE_SERVER=$PIPEWIRE_PULSE TILVANE_BENCH_RECORDER_MS=10 \
+        "$BENCH" sound pipewire "$SOUND_SWAPS" "$SOUND_GAP_MS" 0 \
+        2>>"$work/stderr" >>"$results"
+else
+    for program in pipewire wireplumber pipewire-pulse; do cat "$work/$program.log" >&2; done
+    say "PipeWire's PulseAudio service did not start"
+fi
+kill "$load_pid" 2>/dev/null || true
+wait "$load_pid" 2>/dev/null || true
+load_pid=""
+for pid in $pipewire_pids; do
+    kill "$pid" 2>/dev/null || true
+done
+pipewire_pids=""
 
 table=$work/table
 : >"$table"
@@ -337,8 +393,16 @@ row "idle ${IDLE_SECONDS} s: wake-ups" count "$(median idle_game_wakeups)" \
     "minimal program with a clock" "$(median idle_clock_wakeups)" ratio 1.2 "ratio <= 1.2"
 row "wake-ups after settings, about, completion" count "$(median idle_windows_wakeups)" \
     "minimal program with a clock" "$(median idle_clock_wakeups)" ratio 1.2 "ratio <= 1.2"
-row "click that swaps to its sound at the server" ms "$(median sound_latency_ms)" \
-    "-" "-" atmost 50 "<= 50 ms"
+for server in pulse:PulseAudio pipewire:PipeWire; do
+    key=sound_${server%%:*}
+    name=${server#*:}
+    row "swaps heard of $SOUND_SWAPS, $name, busy" count "$(count ${key}_delay_ms)" \
+        "swaps clicked" "$(median ${key}_clicks)" equal - "all"
+    row "the same: click to sound, median" ms "$(median ${key}_delay_ms)" \
+        "-" "-" atmost 50 "<= 50 ms"
+    row "the same: click to sound, worst" ms "$(largest ${key}_delay_ms)" \
+        "-" "-" atmost 50 "<= 50 ms"
+done
 row "wake-ups after sounds played" count "$(median sound_idle_wakeups)" \
     "the same game before any sound" "$(median sound_silent_wakeups)" ratio 1.2 "ratio <= 1.2"
 row "$WRITE_MOVES Top/Left writes at pointer moves" ms "$(median moves_writes_ms)" \
@@ -357,6 +421,7 @@ awk -F '\t' '
         if (kind == "ratio") ok = (ratio != "-" && ratio + 0 <= limit + 0)
         else if (kind == "below") ok = (num(value) && value + 0 < limit + 0)
         else if (kind == "atmost") ok = (num(value) && value + 0 <= limit + 0)
+        else if (kind == "equal") ok = (num(value) && num(ref) && value + 0 == ref + 0)
         if (kind == "info") result = "info"
         else { result = ok ? "PASS" : "FAIL"; targets++; if (ok) met++ }
         if (num(value)) value = sprintf("%.2f", value)

@@ -17,11 +17,14 @@
 //                                           wake-ups once the settings, about and
 //                                           completion windows were opened and left
 //                                           with Escape
-//   tilvane_bench sound <runs> <seconds>    from a click that swaps to the first sound
-//                                           at the server (its null sink's monitor,
-//                                           recorded with parec), then the wake-ups
-//                                           once the sounds are over, against those
-//                                           of the same game before any sound
+//   tilvane_bench sound <name> <swaps> <gap ms> <seconds>
+//                                           swaps a steady gap apart: how many were
+//                                           heard at the server (its null sink's
+//                                           monitor, recorded with parec) and each
+//                                           one's delay from its click; with seconds,
+//                                           then the wake-ups once the sounds are
+//                                           over, against those of the same game
+//                                           before any sound
 //
 // Runs against the real window system (run.sh gives it a 1920 x 1080 Xvfb
 // screen) and the real settings store under $XDG_CONFIG_HOME.
@@ -40,18 +43,28 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QQueue>
 #include <QTimer>
 #include <QWindow>
 
 #include "windows/frm_complete.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <mutex>
+#include <spawn.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -481,72 +494,154 @@ int measureIdleAfterWindows(int fromMs, int seconds)
     return 0;
 }
 
+qint64 steadyNs()
+{
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
 // The sound server's null sink as it plays, recorded with parec: mono
-// 16-bit samples, each chunk noted with the moment it arrived.
+// 16-bit samples, each chunk noted with the moment it arrived. The server
+// hands its monitor the samples as the sink plays them, so a sample left
+// the sink when its chunk arrived, less the samples after it in that chunk;
+// whatever delays a chunk on its way counts against the game.
+//
+// A recorder that asks PulseAudio for a short latency makes its sink run at
+// that latency whatever the players ask for, and hides their own: by
+// default parec asks for none (and gets its samples in fragments of two
+// seconds). PipeWire's PulseAudio service, on the other hand, takes any
+// fragment size as a latency asked of its graph, and hands on each
+// fragment about one fragment late: there it is recorded in short
+// fragments ($TILVANE_BENCH_RECORDER_MS), which keeps its graph's cycle at
+// most that long but leaves each player's own buffering to be heard.
 class MonitorRecording {
 public:
     static constexpr int Rate = 48000;
     // Quieter than this is the null sink's silence (exact zeros).
     static constexpr int Loud = 100;
+    // A sound begins with a loud sample after at least this much quiet.
+    static constexpr qint64 QuietBeforeNs = 50'000'000;
 
+    // Read on a thread of its own, so that a chunk is timed when it comes,
+    // not when the game's window thread (this one) is done painting a swap.
     MonitorRecording()
     {
-        QObject::connect(&parec_, &QProcess::readyReadStandardOutput, [this] { take(); });
-        parec_.start(QStringLiteral("parec"),
-                     {QStringLiteral("--device=") + qEnvironmentVariable("TILVANE_BENCH_MONITOR"),
-                      QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
-                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=2")});
+        std::vector<std::string> arguments{"parec",        "--device=" + qgetenv("TILVANE_BENCH_MONITOR").toStdString(),
+                                           "--raw",        "--format=s16le",
+                                           "--rate=48000", "--channels=1"};
+        if (qEnvironmentVariableIsSet("TILVANE_BENCH_RECORDER_MS"))
+            arguments.push_back("--latency-msec=" + qgetenv("TILVANE_BENCH_RECORDER_MS").toStdString());
+        std::vector<char *> argv;
+        for (std::string &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        if (posix_spawnp(&parec_, "parec", &actions, nullptr, argv.data(), environ) != 0)
+            parec_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        output_ = ends[0];
+        reader_ = std::thread([this] { read(); });
     }
     ~MonitorRecording()
     {
-        parec_.kill();
-        parec_.waitForFinished();
+        if (parec_ > 0) {
+            ::kill(parec_, SIGTERM);
+            ::waitpid(parec_, nullptr, 0);
+        }
+        if (reader_.joinable())
+            reader_.join();
+        if (output_ >= 0)
+            ::close(output_);
     }
     bool running()
     {
-        return parec_.waitForStarted() && waitFor([this] { return samples_ > 0; }, 5000);
+        return parec_ > 0 && waitFor([this] { return samples() > 0; }, 10000);
     }
 
-    // Runs the event loop until done() or the limit, in ms.
+    // Runs the event loop until done() or the limit, in ms, sleeping
+    // between events: a bench that spins would be one more load on the
+    // machine.
     static bool waitFor(const std::function<bool()> &done, int limitMs)
     {
         QElapsedTimer waited;
         waited.start();
+        QTimer tick;
+        tick.start(5);
         while (!done() && waited.elapsed() < limitMs)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return done();
     }
     // Quiet for the last quarter second.
-    bool quiet() const { return samples_ - lastLoud_ > Rate / 4; }
-    // When the first loud sample since the last call of mark() left the
-    // server: the moment its chunk arrived, less the samples after it in
-    // that chunk. 0 while none came.
-    qint64 firstLoudNs() const { return firstLoudNs_; }
-    void mark() { firstLoudNs_ = 0; }
-
-private:
-    void take()
+    bool quiet() const
     {
-        const qint64 arrived = std::chrono::steady_clock::now().time_since_epoch().count();
-        pending_ += parec_.readAllStandardOutput();
-        const qsizetype count = pending_.size() / 2;
-        const auto *s = reinterpret_cast<const qint16 *>(pending_.constData());
-        for (qsizetype i = 0; i < count; ++i) {
-            if (qAbs(int(s[i])) <= Loud)
-                continue;
-            lastLoud_ = samples_ + i;
-            if (!firstLoudNs_)
-                firstLoudNs_ = arrived - (count - 1 - i) * 1'000'000'000 / Rate;
-        }
-        samples_ += count;
-        pending_.remove(0, count * 2);
+        const std::lock_guard lock(mutex_);
+        return samples_ - lastLoud_ > Rate / 4;
+    }
+    // When each sound began at the sink, on the steady clock.
+    QList<qint64> onsetsNs() const
+    {
+        const std::lock_guard lock(mutex_);
+        return onsets_;
+    }
+    // The moment the sink played the last sample recorded.
+    qint64 heardUntilNs() const
+    {
+        const std::lock_guard lock(mutex_);
+        return heardUntil_;
     }
 
-    QProcess parec_;
-    QByteArray pending_;
+private:
+    qint64 samples() const
+    {
+        const std::lock_guard lock(mutex_);
+        return samples_;
+    }
+
+    void read()
+    {
+        std::vector<char> chunk(1 << 16);
+        QByteArray pending;
+        for (;;) {
+            const ssize_t got = ::read(output_, chunk.data(), chunk.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return;
+            const qint64 arrived = steadyNs();
+            pending.append(chunk.data(), got);
+            const qsizetype count = pending.size() / 2;
+            const auto *s = reinterpret_cast<const qint16 *>(pending.constData());
+            const std::lock_guard lock(mutex_);
+            for (qsizetype i = 0; i < count; ++i) {
+                if (qAbs(int(s[i])) <= Loud)
+                    continue;
+                const qint64 at = arrived - (count - 1 - i) * 1'000'000'000 / Rate;
+                if (at - lastLoudNs_ > QuietBeforeNs)
+                    onsets_ << at;
+                lastLoudNs_ = at;
+                lastLoud_ = samples_ + i;
+            }
+            samples_ += count;
+            if (count > 0)
+                heardUntil_ = arrived;
+            pending.remove(0, count * 2);
+        }
+    }
+
+    pid_t parec_ = 0;
+    int output_ = -1;
+    std::thread reader_;
+    mutable std::mutex mutex_;
     qint64 samples_ = 0;
     qint64 lastLoud_ = 0;
-    qint64 firstLoudNs_ = 0;
+    qint64 lastLoudNs_ = 0;
+    qint64 heardUntil_ = 0;
+    QList<qint64> onsets_;
 };
 
 void click(QWidget *target)
@@ -560,7 +655,15 @@ void click(QWidget *target)
     QCoreApplication::sendEvent(target, &release);
 }
 
-int measureSound(int runs, int seconds)
+// A player swapping in a steady rhythm: swaps clicks gapMs apart, whether
+// or not the last sound is over, as on a busy machine (run.sh keeps both
+// cores loaded meanwhile). Prints, under the name given, the delay from
+// each swap's second click to the first sound that began after it and
+// before the next swap ("..._delay_ms"; a swap with none was not heard),
+// and how many swaps were clicked. With idleSeconds, also the wake-ups
+// once the sounds are over against those of the same game before any
+// sound, over that many seconds each.
+int measureSound(const QString &name, int swaps, int gapMs, int idleSeconds)
 {
     FrmMain frm;
     // Tiles 1 and 2, then 3 and 4 trade places; swapping 1 and 3 back and
@@ -582,8 +685,10 @@ int measureSound(int runs, int seconds)
     frm.imgRandom_Click();
     runEventLoopFor(1000);
     qint64 switches = voluntarySwitches();
-    runEventLoopFor(seconds * 1000);
-    print("sound_silent_wakeups", double(voluntarySwitches() - switches));
+    if (idleSeconds > 0) {
+        runEventLoopFor(idleSeconds * 1000);
+        print("sound_silent_wakeups", double(voluntarySwitches() - switches));
+    }
     WriteSetting(playSound, QStringLiteral("1"));
     // Recorded from here on: the recorder's reading wakes this thread too.
     auto recording = std::make_unique<MonitorRecording>();
@@ -595,36 +700,71 @@ int measureSound(int runs, int seconds)
     // The shuffle's sound loads the player, as in a game: a swap always
     // comes after a shuffle.
     frm.imgRandom_Click();
-    MonitorRecording::waitFor([&] { return monitor.firstLoudNs() != 0; }, 10000);
-    for (int run = 0; run < runs; ++run) {
-        MonitorRecording::waitFor([&] { return monitor.quiet(); }, 10000);
-        monitor.mark();
-        click(frm.PicObjects[1]);
-        const qint64 clicked = std::chrono::steady_clock::now().time_since_epoch().count();
-        click(frm.PicObjects[3]);
-        if (!MonitorRecording::waitFor([&] { return monitor.firstLoudNs() != 0; }, 5000)) {
-            std::fprintf(stderr, "sound: a swap was not heard\n");
+    if (!MonitorRecording::waitFor([&] { return !monitor.onsetsNs().isEmpty(); }, 15000))
+        std::fprintf(stderr, "sound: the shuffle was not heard on %s\n", qPrintable(name));
+    MonitorRecording::waitFor([&] { return monitor.quiet(); }, 15000);
+
+    const QByteArray prefix = "sound_" + name.toLatin1();
+    QList<qint64> clicked;
+    const qint64 start = steadyNs();
+    for (int swap = 0; swap < swaps; ++swap) {
+        const qint64 due = start + qint64(swap) * gapMs * 1'000'000;
+        if (due > steadyNs()) {
+            QEventLoop loop;
+            QTimer::singleShot(int((due - steadyNs()) / 1'000'000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        click(frm.PicObjects[swap % 2 ? 3 : 1]);
+        clicked << steadyNs();
+        click(frm.PicObjects[swap % 2 ? 1 : 3]);
+    }
+    const qint64 lastWindowEnd = clicked.last() + qint64(gapMs) * 1'000'000;
+    if (!MonitorRecording::waitFor([&] { return monitor.heardUntilNs() > lastWindowEnd; }, 15000))
+        std::fprintf(stderr, "sound: the recording of %s stopped\n", qPrintable(name));
+    print((prefix + "_clicks").constData(), double(clicked.size()));
+    // The sink hands its monitor what it has mixed a little ahead of
+    // playing it (by its latency, some milliseconds), so a sound heard
+    // right at its click can be timed a hair before it: each swap's window
+    // opens that much early, and the delay is printed as measured.
+    constexpr qint64 AheadNs = 20'000'000;
+    const QList<qint64> onsets = monitor.onsetsNs();
+    for (qsizetype i = 0; i < clicked.size(); ++i) {
+        const qint64 windowStart = clicked[i] - AheadNs;
+        const qint64 windowEnd = i + 1 < clicked.size() ? clicked[i + 1] - AheadNs : lastWindowEnd;
+        const auto heard = std::find_if(onsets.cbegin(), onsets.cend(),
+                                        [&](qint64 onset) { return onset >= windowStart && onset < windowEnd; });
+        if (heard != onsets.cend()) {
+            print((prefix + "_delay_ms").constData(), double(*heard - clicked[i]) / 1e6);
             continue;
         }
-        print("sound_latency_ms", double(monitor.firstLoudNs() - clicked) / 1e6);
+        // What became of it, for whoever looks into a swap not heard.
+        const auto next =
+            std::find_if(onsets.cbegin(), onsets.cend(), [&](qint64 onset) { return onset >= windowStart; });
+        std::fprintf(stderr, "sound: swap %lld on %s not heard before the next swap (the next sound %s)\n",
+                     static_cast<long long>(i + 1), qPrintable(name),
+                     next == onsets.cend()
+                         ? "never came"
+                         : qPrintable(QStringLiteral("%1 ms after its click").arg((*next - clicked[i]) / 1'000'000)));
     }
-    // No stream left open to tick once the sounds are over; the recorder is
-    // gone first.
-    MonitorRecording::waitFor([&] { return monitor.quiet(); }, 10000);
+    if (idleSeconds <= 0)
+        return 0;
+    // No stream left playing once the sounds are over; the recorder is gone
+    // first.
+    MonitorRecording::waitFor([&] { return monitor.quiet(); }, 15000);
     recording.reset();
     runEventLoopFor(1000);
     switches = voluntarySwitches();
-    runEventLoopFor(seconds * 1000);
+    runEventLoopFor(idleSeconds * 1000);
     print("sound_idle_wakeups", double(voluntarySwitches() - switches));
     return 0;
 }
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: tilvane_bench seed | open <jpeg> <bmp> <runs> | shuffle <jpeg> <runs>"
-                 " | memory <jpeg> | writes <moves> <runs> <budget ms>"
-                 " | idle-after-windows <from ms> <seconds> | sound <runs> <seconds> | swap <runs> | keep-game\n");
+    std::fprintf(stderr, "usage: tilvane_bench seed | open <jpeg> <bmp> <runs> | shuffle <jpeg> <runs>"
+                         " | memory <jpeg> | writes <moves> <runs> <budget ms>"
+                         " | idle-after-windows <from ms> <seconds> | sound <name> <swaps> <gap ms> <seconds>"
+                         " | swap <runs> | keep-game\n");
     return 2;
 }
 
@@ -657,8 +797,8 @@ int main(int argc, char *argv[])
         return measureMemory(args[1]);
     if (mode == QLatin1String("idle-after-windows") && args.size() == 3)
         return measureIdleAfterWindows(args[1].toInt(), args[2].toInt());
-    if (mode == QLatin1String("sound") && args.size() == 3)
-        return measureSound(args[1].toInt(), args[2].toInt());
+    if (mode == QLatin1String("sound") && args.size() == 5)
+        return measureSound(args[1], args[2].toInt(), args[3].toInt(), args[4].toInt());
     if (mode == QLatin1String("writes") && args.size() == 4)
         return measureWrites(args[1].toInt(), args[2].toInt(), args[3].toInt());
     return usage();

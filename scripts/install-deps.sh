@@ -2,19 +2,23 @@
 # Installs the Debian packages that building, running or testing Tilvane
 # needs and that are missing, as root or through sudo.
 # Usage: scripts/install-deps.sh [run|test|bench|sanitize|fuzz|format]
-# qt6-multimedia-dev brings libqt6multimedia6, whose sound effects play
-# through the desktop's PulseAudio (or PipeWire's PulseAudio service); the
-# tests and the benchmarks run a private PulseAudio server of their own.
+# libpulse-dev (found through pkg-config) builds the sound player, which
+# plays through the desktop's PulseAudio (or PipeWire's PulseAudio
+# service); the tests and the benchmarks run a private PulseAudio server of
+# their own.
 # lintian checks the Debian package that the packaging test makes.
 set -eu
 
 # qt6-l10n-tools compiles the game's Persian sentences into the program.
-want="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev libxcb1-dev libjpeg-dev qt6-multimedia-dev"
+want="build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev libxcb1-dev libjpeg-dev pkg-config libpulse-dev"
 case "${1:-run}" in
   # qt6-translations-l10n: Qt's own dialogs and buttons in the desktop's language.
   run)   want="$want xdg-utils qt6-wayland qt6-image-formats-plugins qt6-translations-l10n" ;;
   test)  want="$want qt6-image-formats-plugins qt6-translations-l10n desktop-file-utils appstream lintian xvfb x11-utils x11-xserver-utils x11-xkb-utils libxtst-dev libxcomposite-dev dbus-daemon openbox xfwm4 tint2 mutter kwin-x11 kwin-wayland weston xwayland pulseaudio pulseaudio-utils sox" ;;
-  bench) want="$want libjpeg-turbo-progs xvfb dbus-daemon openbox pulseaudio pulseaudio-utils" ;;
+  # The sound figures play at a private PulseAudio and at PipeWire's
+  # PulseAudio service (pipewire-pulse with wireplumber), with stress-ng
+  # keeping both cores busy.
+  bench) want="$want libjpeg-turbo-progs xvfb dbus-daemon openbox pulseaudio pulseaudio-utils pipewire-pulse wireplumber stress-ng" ;;
   sanitize) want="$want" ;;
   fuzz)  want="$want clang libclang-rt-14-dev" ;;
   format) want="$want clang-format" ;;

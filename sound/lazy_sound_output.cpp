@@ -17,20 +17,27 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A sound heard later than this after its click belongs to another moment
-// of the game: better none.
+// of the game: better none. Only the sounds asked for while the player is
+// being made can wait that long (the player waits a moment for the sound
+// server as it is made).
 constexpr auto Stale = std::chrono::milliseconds(300);
-// Requests waiting behind a server that does not answer are not piled up.
+// Nor are the requests of those moments piled up.
 constexpr int MostPending = 8;
 
 } // namespace
 
-// Lives in the sound thread; made, used and kept there.
+// Lives in the sound thread; made, used and kept there. Once the player is
+// made, it is handed to the window thread too, which asks it for every
+// later sound itself: the player returns at once, and a click's sound
+// then waits for no thread of ours.
 class SoundWorker : public QObject {
 public:
-    SoundWorker(QStringList folders, std::shared_ptr<std::atomic<int>> pending)
-        : folders_(std::move(folders)), pending_(std::move(pending))
+    SoundWorker(QStringList folders, std::shared_ptr<std::atomic<int>> pending,
+                std::shared_ptr<std::atomic<SoundPlayer *>> ready)
+        : folders_(std::move(folders)), pending_(std::move(pending)), ready_(std::move(ready))
     {
     }
+    ~SoundWorker() override { ready_->store(nullptr); }
 
     void play(GameSound sound, Clock::time_point asked)
     {
@@ -46,18 +53,19 @@ private:
     {
         triedLoading_ = true;
         for (const QString &folder : std::as_const(folders_)) {
-            // Never unloaded: the multimedia libraries keep threads of their
-            // own.
+            // Never unloaded: the sound system's libraries may keep threads
+            // of their own.
             QLibrary module(QDir(folder).filePath(QStringLiteral("tilvane_sound_player")));
             if (!module.load())
                 continue;
             if (auto create = reinterpret_cast<CreateSoundPlayerFunction>(module.resolve(CreateSoundPlayerSymbol))) {
                 player_.reset(create());
-                // The multimedia libraries tear themselves down at exit,
+                ready_->store(player_.get(), std::memory_order_release);
+                // The sound system's libraries tear themselves down at exit,
                 // in the reverse order of their making: this runs before,
                 // so a process that ends without main's return (Qt exits
                 // when the display goes) does not pull them from under
-                // this thread.
+                // the player.
                 static const bool registered = std::atexit([] { StopSoundOutput(std::chrono::seconds(1)); }) == 0;
                 (void)registered;
             }
@@ -67,6 +75,7 @@ private:
 
     QStringList folders_;
     std::shared_ptr<std::atomic<int>> pending_;
+    std::shared_ptr<std::atomic<SoundPlayer *>> ready_;
     bool triedLoading_ = false;
     std::unique_ptr<SoundPlayer> player_;
 };
@@ -81,6 +90,8 @@ LazySoundOutput::~LazySoundOutput()
 
 bool LazySoundOutput::stop(std::chrono::milliseconds wait)
 {
+    // From here on the player is asked for nothing, and it goes with the
+    // worker.
     stopped_ = true;
     if (!thread_)
         return true;
@@ -116,10 +127,14 @@ void LazySoundOutput::play(GameSound sound)
 {
     if (stopped_)
         return;
+    if (SoundPlayer *player = player_->load(std::memory_order_acquire)) {
+        player->play(sound);
+        return;
+    }
     if (!thread_) {
         thread_ = new QThread;
         thread_->setObjectName(QStringLiteral("sound"));
-        worker_ = new SoundWorker(moduleFolders_, pending_);
+        worker_ = new SoundWorker(moduleFolders_, pending_, player_);
         worker_->moveToThread(thread_);
         thread_->start(QThread::HighPriority);
     }

@@ -8,15 +8,17 @@
 #include <memory>
 
 class QThread;
+class SoundPlayer;
 class SoundWorker;
 
 // The sound output of the running game. Nothing of it runs until the first
 // sound is asked for: then a thread of its own starts, loads the player
-// module (and with it the multimedia libraries) and plays; every later
-// sound is handed to that thread. The window thread only posts requests: a
-// sound server that is missing, refuses, or stops answering costs it
-// nothing, and the sounds are simply not heard. A request that waited too
-// long behind a server that did not answer is dropped rather than played
+// module (and with it the sound system's libraries) and plays; the sounds
+// asked for meanwhile are handed to that thread, and every later one
+// straight to the player, which returns at once. A sound server that is
+// missing, refuses, or stops answering costs the window thread nothing,
+// and the sounds are simply not heard. A request that waited too long
+// behind a player that was still being made is dropped rather than played
 // late.
 class LazySoundOutput : public SoundOutput {
 public:
@@ -39,4 +41,7 @@ private:
     bool stopped_ = false;
     SoundWorker *worker_ = nullptr;
     std::shared_ptr<std::atomic<int>> pending_ = std::make_shared<std::atomic<int>>(0);
+    // The player once the sound thread has made it; null before, and once
+    // it is gone.
+    std::shared_ptr<std::atomic<SoundPlayer *>> player_ = std::make_shared<std::atomic<SoundPlayer *>>(nullptr);
 };

@@ -1,7 +1,9 @@
 // The game's sounds heard at a real sound server: a private PulseAudio with
 // a null sink, whose monitor is recorded while the game, run as its own
 // process on a real X server, is played to the end with clicks sent through
-// XTEST. A swap and the win are heard; with "Play Sound" = "0" nothing is.
+// XTEST. A swap and the win are heard; with "Play Sound" = "0" nothing is,
+// and nothing of the sound system is loaded. It is not loaded at start
+// either.
 // With no server, or a server that stopped answering (SIGSTOP), the game is
 // won all the same and SIGTERM ends it with its shutdown writes done.
 //
@@ -253,6 +255,17 @@ struct TileAt {
     QPoint centre;
 };
 
+// Whether the game has the sound player module, or the sound library it
+// plays through, mapped.
+bool soundMapped(const QProcess &game)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(game.processId()));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray mapped = maps.readAll();
+    return mapped.contains("tilvane_sound_player") || mapped.contains("libpulse");
+}
+
 } // namespace
 
 class SoundOnX11 : public QObject {
@@ -420,6 +433,8 @@ void SoundOnX11::game()
     QByteArray line;
     QVERIFY(readLine(&line));
     QVERIFY(line.startsWith("window "));
+    // Started, and no sound asked for yet: nothing of the sound system.
+    QVERIFY2(!soundMapped(*game_), "the sound player was loaded at start");
     input_->activate(line.mid(7).toULong());
     QVERIFY2(waitForBoard(), "the game showed no shuffled board");
 
@@ -446,6 +461,9 @@ void SoundOnX11::game()
     }
     while (!won_)
         QVERIFY2(readLine(&line), "the game was not won");
+    // Loaded by the first sound, server or none; a whole game in silence
+    // never loads it.
+    QCOMPARE(soundMapped(*game_), playSound == QLatin1String("1"));
 
     if (heard) {
         // The win's bells ring for more than a second; a swap's knock and a
