@@ -24,8 +24,11 @@ constexpr QByteArrayView BuiltIn = "-";
 
 // One write or removal of the file: the game to write, or nothing to
 // remove. Its text is made beside the window's thread too.
+// The claim is held weakly: a copy of the game that has ended (its window
+// gone, as a killed process leaves it) writes nothing more, and holds the
+// file no longer while a write of its waits.
 struct Job {
-    std::shared_ptr<KeptGameClaim> claim;
+    std::weak_ptr<KeptGameClaim> claim;
     std::optional<KeptGame> game;
 };
 
@@ -87,12 +90,12 @@ void tellPlayer(const QString &path, const QString &why)
         QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
 }
 
-bool carryOut(const Job &job, QString *why)
+bool carryOut(KeptGameClaim &claim, const Job &job, QString *why)
 {
     // Another copy of the game keeps its own game in the file.
-    if (!job.claim->settle().held)
+    if (!claim.settle().held)
         return true;
-    const QString &path = job.claim->path();
+    const QString &path = claim.path();
     if (!job.game) {
         // Only a file, or a link, is removed; a folder or a FIFO put there
         // by someone else is theirs.
@@ -142,7 +145,8 @@ void drain()
         w.writing = true;
         lock.unlock();
         QString why;
-        const bool done = carryOut(job, &why);
+        const std::shared_ptr<KeptGameClaim> claim = job.claim.lock();
+        const bool done = !claim || carryOut(*claim, job, &why);
         lock.lock();
         w.writing = false;
         if (!w.pending) {
@@ -152,7 +156,7 @@ void drain()
         if (!done && !w.playerTold) {
             w.playerTold = true;
             lock.unlock();
-            tellPlayer(job.claim->path(), why);
+            tellPlayer(claim->path(), why);
             lock.lock();
         }
     }
@@ -164,14 +168,14 @@ struct Condition {
     std::optional<KeptGame> lastKept;
 };
 
-void ask(Job job, const std::optional<Condition> &onlyIf = std::nullopt)
+void ask(const std::shared_ptr<KeptGameClaim> &claim, Job job, const std::optional<Condition> &onlyIf = std::nullopt)
 {
-    if (!job.claim || job.claim->path().isEmpty())
+    if (!claim || claim->path().isEmpty())
         return;
     Writer &w = writer();
     {
         const std::lock_guard lock(w.mutex);
-        const auto last = w.lastAsked.find(job.claim);
+        const auto last = w.lastAsked.find(claim);
         if (onlyIf) {
             const bool same = last == w.lastAsked.end()
                                   ? !onlyIf->lastKept
@@ -179,7 +183,7 @@ void ask(Job job, const std::optional<Condition> &onlyIf = std::nullopt)
             if (!same)
                 return;
         }
-        w.lastAsked[job.claim] = job.game;
+        w.lastAsked[claim] = job.game;
         w.pending = std::move(job);
         if (w.threadAlive) {
             // A thread busy writing, or waiting for the burst to end,
@@ -259,17 +263,17 @@ std::optional<KeptGame> ReadKeptGameFile(const QString &path, QString *why)
 
 void KeepGameBeside(const std::shared_ptr<KeptGameClaim> &claim, const KeptGame &game)
 {
-    ask(Job{claim, game});
+    ask(claim, Job{claim, game});
 }
 
 void ForgetKeptGameBeside(const std::shared_ptr<KeptGameClaim> &claim)
 {
-    ask(Job{claim, std::nullopt});
+    ask(claim, Job{claim, std::nullopt});
 }
 
 void ForgetKeptGameBesideIfStill(const std::shared_ptr<KeptGameClaim> &claim, const std::optional<KeptGame> &lastKept)
 {
-    ask(Job{claim, std::nullopt}, Condition{lastKept});
+    ask(claim, Job{claim, std::nullopt}, Condition{lastKept});
 }
 
 struct KeptGameClaim::Settling {
