@@ -104,6 +104,7 @@ windows-configure:
 	TILVANE_WINDOWS_CACHE=$(WINDOWS_CACHE) sh scripts/build-windows-deps.sh
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILVANE_WERROR=$(WERROR) -DBUILD_TESTING=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_CACHE)/qt/lib/cmake/Qt6/qt.toolchain.cmake \
+	  -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(WINDOWS_CACHE)/mingw-w64-x86_64.cmake \
 	  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(WINE_RUN)"
 
 # Tilvane.exe, then the folder to ship, its zip and the installer.

@@ -57,7 +57,7 @@ while [ -n "$queue" ]; do
     done
     queue=$next
 done
-$host-strip --strip-unneeded "$out"/*.dll "$out"/*/*.dll
+$host-strip --strip-unneeded "$out"/*.exe "$out"/*.dll "$out"/*/*.dll
 
 # Qt finds its plugins and its translations beside the program.
 printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$out/qt.conf"

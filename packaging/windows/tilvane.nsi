@@ -6,7 +6,9 @@
 ; player's settings, records and game in progress unless asked to remove
 ; them (the ticked part of its components page, or /REMOVEDATA with /S).
 
-Unicode true
+; The game is a 64-bit program: so is its installer (and it runs under
+; Debian's wine64, which has no 32-bit side, for the checks).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
