@@ -34,13 +34,12 @@ gcc_runtime=$(dirname "$($host-g++-posix -print-libgcc-file-name)")
 search="$qt/bin $cache/libjpeg-turbo/bin /usr/$host/lib $gcc_runtime"
 find_dll() {
     for dir in $search; do
-        for file in "$dir"/*; do
-            # Windows compares names without regard to case.
-            if [ "$(basename "$file" | tr 'A-Z' 'a-z')" = "$(echo "$1" | tr 'A-Z' 'a-z')" ]; then
-                echo "$file"
-                return
-            fi
-        done
+        # Windows compares names without regard to case.
+        found=$(find "$dir" -maxdepth 1 -iname "$1" | head -n 1)
+        if [ -n "$found" ]; then
+            echo "$found"
+            return
+        fi
     done
 }
 queue=$(find "$out" -name '*.exe' -o -name '*.dll')
