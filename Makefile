@@ -92,7 +92,7 @@ fuzz:
 
 # Windows: the game cross-built with MinGW-w64 against a Qt built from
 # Debian's sources into a cache folder outside the checkout (a cold build
-# of it takes about 25 minutes on two cores; see scripts/build-windows-deps.sh),
+# of it takes about 35 minutes on two idle cores; see scripts/build-windows-deps.sh),
 # packed as a folder, a zip and an installer, and its tests run under Wine.
 WINDOWS_BUILD ?= build-windows
 WINDOWS_CACHE ?= $(or $(TILVANE_WINDOWS_CACHE),$(or $(XDG_CACHE_HOME),$(HOME)/.cache)/tilvane-windows)

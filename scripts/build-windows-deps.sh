@@ -15,7 +15,7 @@
 # Each is built in a temporary folder and moved into place only when
 # complete, with a stamp of its version and options: a folder whose stamp
 # matches is kept, a missing one or one built otherwise is built again.
-# Deleting the cache costs only time (about 25 minutes on two cores, Qt
+# Deleting the cache costs only time (about 35 minutes on two idle cores, Qt
 # nearly all of it). Usage: scripts/build-windows-deps.sh (prints the Qt
 # prefix on its last line). Needs `scripts/install-deps.sh windows` first.
 set -eu
@@ -82,7 +82,12 @@ build() {
     mkdir -p "$work"
     stage=$work/stage
     start=$(date +%s)
-    if ! (cd "$work" && "$func") >"$cache/$name.log" 2>&1; then
+    # Not as a condition: that would switch off `set -e` inside FUNCTION.
+    set +e
+    (set -e; cd "$work"; "$func") >"$cache/$name.log" 2>&1
+    status=$?
+    set -e
+    if [ "$status" -ne 0 ]; then
         tail -n 40 "$cache/$name.log" >&2
         echo "Building $name failed; the whole log is $cache/$name.log" >&2
         exit 1
@@ -133,8 +138,23 @@ qt_options="-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLE
 -DFEATURE_png=ON -DFEATURE_system_png=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_zlib=ON
 -DFEATURE_jpeg=ON -DFEATURE_system_jpeg=ON -DFEATURE_gif=ON -DFEATURE_ico=ON
 -DFEATURE_fontconfig=OFF -DFEATURE_glib=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF"
+# MinGW's thread_local with a destructor in a DLL runs that destructor on
+# freed storage when the thread ends: QRegularExpression's JIT stack (a
+# unique_ptr) crashed every program at the end of its first worker thread.
+# A plain pointer has no destructor; a thread that needed a larger JIT stack
+# leaves it behind when it ends.
+qt_patches="qregularexpression.cpp: thread_local JIT stack as a plain pointer"
+patch_qt() {
+    file=$1/src/corelib/text/qregularexpression.cpp
+    sed -i -e 's/^static thread_local std::unique_ptr<pcre2_jit_stack_16, PcreJitStackFree> jitStacks;$/static thread_local pcre2_jit_stack_16 *jitStacks = nullptr;/' \
+        -e 's/return jitStacks\.get();/return jitStacks;/' \
+        -e 's/jitStacks\.reset(\(.*\));$/jitStacks = \1;/' "$file"
+    grep -q 'thread_local pcre2_jit_stack_16 \*jitStacks = nullptr;' "$file"
+    ! grep -q 'jitStacks\.' "$file"
+}
 build_qt() {
     src=$(fetch_source qt6-base)
+    patch_qt "$src"
     # shellcheck disable=SC2086
     cmake -G Ninja -S "$src" -B build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$cache/qt" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake $qt_options
@@ -145,6 +165,7 @@ build_qt() {
 }
 qt_stamp="qtbase $qt_upstream $host
 $qt_options
+$qt_patches
 $jpeg_stamp"
 build qt "$qt_stamp" build_qt lib/cmake/Qt6/qt.toolchain.cmake
 
