@@ -6,7 +6,10 @@
 #   wine-run.sh WINEPREFIX CACHE --start   makes the prefix (once, set to
 #                                          Windows 10) and keeps one Wine
 #                                          server running for the test run
-#   wine-run.sh WINEPREFIX CACHE --stop    ends that server
+#                                          and an Xvfb screen for Wine's own
+#                                          windows (Qt's event dispatcher
+#                                          makes one even offscreen)
+#   wine-run.sh WINEPREFIX CACHE --stop    ends that server and screen
 # A Wine start costs seconds; with the server kept running, each test
 # program pays it once, not the server's start and the prefix's check too.
 set -eu
@@ -35,14 +38,30 @@ case "${1:-}" in
         "$wineserver" -w
         touch "$WINEPREFIX/.tilvane-win10"
     fi
-    "$wineserver" -p
+    rm -f "$WINEPREFIX/.display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WINEPREFIX/.display" >/dev/null 2>&1 &
+    echo $! >"$WINEPREFIX/.xvfb-pid"
+    for _ in $(seq 50); do
+        [ -s "$WINEPREFIX/.display" ] && break
+        sleep 0.2
+    done
+    DISPLAY=:$(cat "$WINEPREFIX/.display") "$wineserver" -p
     exit 0
     ;;
 --stop)
     "$wineserver" -k 2>/dev/null || true
+    if [ -f "$WINEPREFIX/.xvfb-pid" ]; then
+        kill "$(cat "$WINEPREFIX/.xvfb-pid")" 2>/dev/null || true
+        rm -f "$WINEPREFIX/.xvfb-pid" "$WINEPREFIX/.display"
+    fi
     exit 0
     ;;
 esac
+
+if [ -s "$WINEPREFIX/.display" ]; then
+    DISPLAY=:$(cat "$WINEPREFIX/.display")
+    export DISPLAY
+fi
 
 gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 WINEPATH="$(windows_path "$cache/qt/bin");$(windows_path "$cache/libjpeg-turbo/bin")"
