@@ -89,3 +89,33 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	sh scripts/install-deps.sh fuzz
 	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) sh fuzz/run.sh
+
+# Windows: the game cross-built with MinGW-w64 against a Qt built from
+# Debian's sources into a cache folder outside the checkout (a cold build
+# of it takes about 35 minutes on two idle cores; see scripts/build-windows-deps.sh),
+# packed as a folder, a zip and an installer, and its tests run under Wine.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_CACHE ?= $(or $(TILVANE_WINDOWS_CACHE),$(or $(XDG_CACHE_HOME),$(HOME)/.cache)/tilvane-windows)
+# The tests' Wine prefix is the build's own.
+WINE_RUN = $(CURDIR)/scripts/wine-run.sh;$(abspath $(WINDOWS_BUILD))/wine;$(WINDOWS_CACHE)
+.PHONY: windows test-windows windows-configure
+windows-configure:
+	sh scripts/install-deps.sh windows
+	TILVANE_WINDOWS_CACHE=$(WINDOWS_CACHE) sh scripts/build-windows-deps.sh
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILVANE_WERROR=$(WERROR) -DBUILD_TESTING=ON \
+	  -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_CACHE)/qt/lib/cmake/Qt6/qt.toolchain.cmake \
+	  -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(WINDOWS_CACHE)/mingw-w64-x86_64.cmake \
+	  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(WINE_RUN)"
+
+# Tilvane.exe, then the folder to ship, its zip and the installer.
+windows: windows-configure
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target tilvane
+	sh scripts/deploy-windows.sh $(WINDOWS_BUILD) $(WINDOWS_CACHE)
+
+# The test programs that need neither X11 nor POSIX, under Wine with Qt's
+# offscreen platform, one Wine server kept for the whole run.
+test-windows: windows-configure
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	sh $(subst ;, ,$(WINE_RUN)) --start
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) -LE "stress|unsettled|desktop|not-on-windows"; \
+	  status=$$?; sh $(subst ;, ,$(WINE_RUN)) --stop; exit $$status

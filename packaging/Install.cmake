@@ -85,14 +85,23 @@ if(UNIX AND NOT APPLE)
 endif()
 
 if(WIN32)
-  # Icon, version record and manifest of the executable.
+  # Icon, version record and manifest of the executable (the manifest goes in
+  # through the resource file, so the linker must not add one of its own).
   target_sources(tilvane PRIVATE ${TILVANE_PACKAGING_DIR}/windows/tilvane.rc)
-  # Copies the Qt libraries and plugins next to the installed program so the
-  # install folder runs on a machine without Qt.
-  qt_generate_deploy_app_script(TARGET tilvane
-                                FILENAME_VARIABLE TILVANE_DEPLOY_SCRIPT
-                                NO_UNSUPPORTED_PLATFORM_ERROR)
-  install(SCRIPT ${TILVANE_DEPLOY_SCRIPT})
+  set_property(SOURCE ${TILVANE_PACKAGING_DIR}/windows/tilvane.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${TILVANE_PACKAGING_DIR}/windows/tilvane.ico ${TILVANE_PACKAGING_DIR}/windows/Tilvane.exe.manifest)
+  if(MSVC)
+    target_link_options(tilvane PRIVATE /MANIFEST:NO)
+  endif()
+  # Built on Windows itself, Qt's deploy script (windeployqt) copies the Qt
+  # libraries and plugins next to the installed program. The cross build
+  # has no windeployqt: scripts/deploy-windows.sh does it (`make windows`).
+  if(NOT CMAKE_CROSSCOMPILING)
+    qt_generate_deploy_app_script(TARGET tilvane
+                                  FILENAME_VARIABLE TILVANE_DEPLOY_SCRIPT
+                                  NO_UNSUPPORTED_PLATFORM_ERROR)
+    install(SCRIPT ${TILVANE_DEPLOY_SCRIPT})
+  endif()
 endif()
 
 # ---- CPack ----------------------------------------------------------------

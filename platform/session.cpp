@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
+#ifdef Q_OS_LINUX
 namespace {
 
 bool waylandSession()
@@ -27,6 +28,7 @@ bool xServerReachable()
 }
 
 } // namespace
+#endif
 
 void PreferX11UnderWayland()
 {

@@ -163,6 +163,7 @@ void TestDurability::terminationRequestsStoreLastImage()
 {
     QFETCH(int, signal);
 #ifndef Q_OS_UNIX
+    Q_UNUSED(signal);
     QSKIP("termination signals are POSIX");
 #endif
     QTemporaryDir dir;

@@ -9,7 +9,8 @@ namespace {
 
 // The letters and digits of a US keyboard by X key code (the evdev codes
 // that X11 and Wayland both use): the digit row, then the three letter rows.
-int usKeyAt(quint32 code)
+// Windows gives the US place itself.
+[[maybe_unused]] int usKeyAt(quint32 code)
 {
     static const struct {
         quint32 first;

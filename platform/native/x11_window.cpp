@@ -1,5 +1,6 @@
 #include "platform/native/x11_window.h"
 
+#ifdef TILVANE_HAVE_XCB
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QWindow>
@@ -236,3 +237,35 @@ void remap(QWindow *window)
 }
 
 } // namespace x11
+#else
+// No X11 on this system: as on a desktop without it, every call does
+// nothing and finds nothing.
+namespace x11 {
+
+bool available()
+{
+    return false;
+}
+void requestAbove(QWindow *, bool) {}
+void requestActivation(QWindow *, unsigned long, QWindow *) {}
+bool hasState(QWindow *, const char *)
+{
+    return false;
+}
+void setMotifHints(QWindow *, const Functions &) {}
+std::optional<QMargins> frameExtents(QWindow *)
+{
+    return std::nullopt;
+}
+bool keyboardFocusNowhere()
+{
+    return false;
+}
+bool hasKeyboardFocus(QWindow *)
+{
+    return false;
+}
+void remap(QWindow *) {}
+
+} // namespace x11
+#endif
