@@ -120,7 +120,7 @@
     </message>
     <message>
         <source>Another copy of the game is running and keeps its own game in progress: the game played in this window will not be kept while it runs.</source>
-        <translation>نسخهٔ دیگری از بازی باز است و بازی در جریان خودش را نگه می‌دارد: تا آن نسخه باز است، بازیِ این پنجره برای دفعهٔ بعد نگه داشته نمی‌شود.</translation>
+        <translation>نسخهٔ دیگری از بازی باز است و بازی در جریان خودش را نگه می‌دارد: تا آن نسخه باز است، بازی این پنجره برای دفعهٔ بعد نگه داشته نمی‌شود.</translation>
     </message>
 </context>
 <context>
